@@ -1,0 +1,59 @@
+#include "contour/Construction.h"
+
+#include <algorithm>
+
+namespace contour {
+
+qint16 findOrigin(const WorkingState& state)
+{
+    qint16 Idx_Origine = 0;
+    for (qint16 i = 1; i <= state.Nb_In; ++i) {
+        if (state.X_In[i] == 0 && state.Y_In[i] == 0)
+            Idx_Origine = i;
+    }
+    return Idx_Origine;
+}
+
+int wholeContourSize(int nbIn, int idxOrigine)
+{
+    return std::max(0, idxOrigine - 4) + std::max(0, idxOrigine - 9) + 4 +
+           2 * (nbIn - idxOrigine);
+}
+
+Outcome<qint16> usableOrigin(const WorkingState& state)
+{
+    const qint16 origin = findOrigin(state);
+    if (origin == 0 || state.Nb_In < 4 || wholeContourSize(state.Nb_In, origin) > kCapaciteOut)
+        return critical(QString::fromUtf16(kMessageEchec), QString::fromUtf16(kTitreAlerte));
+    return origin;
+}
+
+void buildWholeContour(WorkingState& state, qint16 Idx_Origine)
+{
+    qint16 j = 0;
+    const auto keep = [&](qint16 k) {
+        ++j;
+        state.X_Out[j] = state.X_In[k];
+        state.Y_Out[j] = static_cast<float>(state.Y_In[k]);
+    };
+    const auto mirror = [&](qint16 k) {
+        ++j;
+        state.X_Out[j] = state.X_In[k];
+        state.Y_Out[j] = static_cast<float>(-state.Y_In[k]);
+    };
+
+    for (qint16 k = 1; k <= qint16(Idx_Origine - 4); ++k)
+        keep(k);
+    for (qint16 k = qint16(Idx_Origine - 5); k >= 5; --k)
+        mirror(k);
+    for (qint16 k = 4; k >= 1; --k)
+        keep(k);
+    for (qint16 k = qint16(state.Nb_In - 1); k >= Idx_Origine; --k)
+        mirror(k);
+    for (qint16 k = qint16(Idx_Origine + 1); k <= state.Nb_In; ++k)
+        keep(k);
+
+    state.Nb_Out = j;
+}
+
+} // namespace contour

@@ -1,0 +1,380 @@
+#include "contour/DatReader.h"
+
+#include <QFile>
+#include <QIODevice>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace contour {
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+Message refusal(const QString& text)
+{
+    return critical(text, QString::fromUtf16(kTitreRefus));
+}
+
+// Splits a stream into lines ending in CR LF, LF or a lone CR, reading in chunks so that
+// neither a huge file nor an endless line is ever held whole.
+class LineSource
+{
+public:
+    enum class Status { Line, End, TooLong, TooMuch, ReadError };
+
+    explicit LineSource(QIODevice& device) : device_(device) {}
+
+    Status next(QByteArray& line)
+    {
+        for (;;) {
+            const char* begin = buffer_.constData() + pos_;
+            const qsizetype avail = buffer_.size() - pos_;
+            const char* end = std::find_if(begin, begin + avail,
+                                           [](char c) { return c == '\r' || c == '\n'; });
+            const qsizetype length = end - begin;
+            if (std::min(length, avail) > kMaxLineBytes) {
+                ++lineNumber_;
+                return Status::TooLong;
+            }
+            if (length < avail) {
+                // A CR at the very end of the buffer may be the first half of CR LF.
+                if (*end == '\r' && length + 1 == avail && !atEnd_) {
+                    if (!fill())
+                        return Status::ReadError;
+                    continue;
+                }
+                line = QByteArray(begin, length);
+                qsizetype consumed = length + 1;
+                if (*end == '\r' && length + 1 < avail && end[1] == '\n')
+                    ++consumed;
+                pos_ += consumed;
+                ++lineNumber_;
+                return Status::Line;
+            }
+            if (atEnd_) {
+                if (avail == 0)
+                    return Status::End;
+                line = QByteArray(begin, avail);
+                pos_ = buffer_.size();
+                ++lineNumber_;
+                return Status::Line;
+            }
+            if (!fill())
+                return Status::ReadError;
+            if (total_ > kMaxFileBytes)
+                return Status::TooMuch;
+        }
+    }
+
+    int lineNumber() const { return lineNumber_; }
+    QString errorString() const { return device_.errorString(); }
+
+private:
+    bool fill()
+    {
+        buffer_.remove(0, pos_);
+        pos_ = 0;
+        constexpr qint64 kChunk = 64 * 1024;
+        const qsizetype old = buffer_.size();
+        buffer_.resize(old + kChunk);
+        const qint64 got = device_.read(buffer_.data() + old, kChunk);
+        if (got < 0) {
+            buffer_.resize(old);
+            return false;
+        }
+        buffer_.resize(old + got);
+        total_ += got;
+        if (got == 0)
+            atEnd_ = true;
+        return true;
+    }
+
+    QIODevice& device_;
+    QByteArray buffer_;
+    qsizetype pos_ = 0;
+    qint64 total_ = 0;
+    bool atEnd_ = false;
+    int lineNumber_ = 0;
+};
+
+// The first field of the first line: blanks before it skipped, then either the text up to the
+// closing double quote (quotes dropped) or the text up to a comma, without trailing blanks.
+QByteArrayView firstField(QByteArrayView line)
+{
+    qsizetype p = 0;
+    while (p < line.size() && isBlank(line[p]))
+        ++p;
+    if (p < line.size() && line[p] == '"') {
+        const qsizetype close = line.indexOf('"', p + 1);
+        return close < 0 ? line.sliced(p + 1) : line.sliced(p + 1, close - p - 1);
+    }
+    qsizetype end = line.indexOf(',', p);
+    if (end < 0)
+        end = line.size();
+    while (end > p && isBlank(line[end - 1]))
+        --end;
+    return line.sliced(p, end - p);
+}
+
+// A decimal number with "." as separator: optional sign, digits with an optional fraction (or a
+// fraction alone), and an optional exponent. Anything else, "inf" and "nan" included, is refused.
+bool parseNumber(QByteArrayView token, double& value)
+{
+    const char* p = token.data();
+    const char* const end = p + token.size();
+    const char* const start = p;
+    if (p < end && (*p == '+' || *p == '-'))
+        ++p;
+    const char* const digitsStart = p;
+    int digits = 0;
+    while (p < end && *p >= '0' && *p <= '9') {
+        ++p;
+        ++digits;
+    }
+    if (p < end && *p == '.') {
+        ++p;
+        while (p < end && *p >= '0' && *p <= '9') {
+            ++p;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < end && (*p == '+' || *p == '-'))
+            ++p;
+        const char* const expStart = p;
+        while (p < end && *p >= '0' && *p <= '9')
+            ++p;
+        if (p == expStart)
+            return false;
+    }
+    if (p != end)
+        return false;
+    // from_chars takes no leading plus sign.
+    const char* from = (*start == '+') ? digitsStart : start;
+    const auto result = std::from_chars(from, end, value, std::chars_format::general);
+    return result.ec == std::errc() && result.ptr == end;
+}
+
+QString quoted(QByteArrayView token)
+{
+    constexpr qsizetype kShown = 40;
+    QString text = decodeDatText(token.first(std::min(token.size(), kShown)));
+    if (token.size() > kShown)
+        text += u'…';
+    return u"« "_qs + text + u" »"_qs;
+}
+
+HalfContourRead fail(HalfContourRead read, const QString& text)
+{
+    read.refusal = refusal(text);
+    read.x.clear();
+    read.y.clear();
+    return read;
+}
+
+QString lineTooLong(int line)
+{
+    return QStringLiteral("Ligne %1 : ligne trop longue (plus de %2 octets).")
+        .arg(line)
+        .arg(kMaxLineBytes);
+}
+
+} // namespace
+
+QString decodeDatText(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    // Windows-1252 is Latin-1 but for these 32 code points.
+    static constexpr char16_t kC1[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    text.resize(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        text[i] = (byte >= 0x80 && byte < 0xA0) ? QChar(kC1[byte - 0x80]) : QChar(char16_t(byte));
+    }
+    return text;
+}
+
+HalfContourRead readHalfContour(QIODevice& source)
+{
+    HalfContourRead read;
+    LineSource lines(source);
+    QByteArray line;
+
+    switch (lines.next(line)) {
+    case LineSource::Status::Line:
+        break;
+    case LineSource::Status::End:
+        line.clear(); // an empty file has an empty comment, which the mark test refuses
+        break;
+    case LineSource::Status::TooLong:
+        return fail(read, lineTooLong(1));
+    case LineSource::Status::TooMuch:
+    case LineSource::Status::ReadError:
+        return fail(read, QStringLiteral("Erreur de lecture du fichier : %1.")
+                              .arg(lines.errorString()));
+    }
+    QByteArrayView first(line);
+    if (first.startsWith("\xEF\xBB\xBF")) // byte-order mark written by some editors
+        first = first.sliced(3);
+    read.comment = decodeDatText(firstField(first));
+    if (!read.comment->startsWith(u"Varnel :"))
+        return fail(read, QString::fromUtf16(kMessageMarque));
+
+    std::vector<double> numbers;
+    int lastNumberLine = 1;
+    for (;;) {
+        const auto status = lines.next(line);
+        if (status == LineSource::Status::End)
+            break;
+        if (status == LineSource::Status::TooLong)
+            return fail(read, lineTooLong(lines.lineNumber()));
+        if (status == LineSource::Status::TooMuch)
+            return fail(read,
+                        QStringLiteral("Fichier trop volumineux pour un demi-varnel (plus de %1 Mo).")
+                            .arg(kMaxFileBytes / (1024 * 1024)));
+        if (status == LineSource::Status::ReadError)
+            return fail(read, QStringLiteral("Erreur de lecture à la ligne %1 : %2.")
+                                  .arg(lines.lineNumber())
+                                  .arg(lines.errorString()));
+
+        const int lineNumber = lines.lineNumber();
+        const QByteArrayView text(line);
+        const auto emptyField = [&] {
+            return fail(read, QStringLiteral("Ligne %1 : nombre attendu, champ vide trouvé.")
+                                  .arg(lineNumber));
+        };
+        qsizetype p = 0;
+        bool fieldBefore = false; // a field stands before the next comma on this line
+        bool afterComma = false;  // a comma was read, so a field must follow on this line
+        for (;;) {
+            while (p < text.size() && isBlank(text[p]))
+                ++p;
+            if (p == text.size()) {
+                if (afterComma)
+                    return emptyField();
+                break;
+            }
+            if (text[p] == ',') {
+                if (!fieldBefore || afterComma)
+                    return emptyField();
+                afterComma = true;
+                ++p;
+                continue;
+            }
+            const qsizetype start = p;
+            while (p < text.size() && !isBlank(text[p]) && text[p] != ',')
+                ++p;
+            const QByteArrayView token = text.sliced(start, p - start);
+            double value = 0;
+            if (!parseNumber(token, value))
+                return fail(read, QStringLiteral("Ligne %1 : nombre attendu, %2 trouvé.")
+                                      .arg(lineNumber)
+                                      .arg(quoted(token)));
+            // Every coordinate is drawn, and every ordinate stored, at single precision.
+            if (std::fabs(value) > std::numeric_limits<float>::max())
+                return fail(read, QStringLiteral("Ligne %1 : %2 dépasse les nombres en simple "
+                                                 "précision.")
+                                      .arg(lineNumber)
+                                      .arg(quoted(token)));
+            if (numbers.size() == 2 * std::size_t(kCapaciteIn))
+                return fail(read, QStringLiteral("Le fichier contient plus de %1 points "
+                                                 "(le point %2 commence à la ligne %3).")
+                                      .arg(kCapaciteIn)
+                                      .arg(kCapaciteIn + 1)
+                                      .arg(lineNumber));
+            numbers.push_back(value);
+            lastNumberLine = lineNumber;
+            fieldBefore = true;
+            afterComma = false;
+        }
+    }
+    if (numbers.size() % 2 != 0)
+        return fail(read, QStringLiteral("Ligne %1 : le dernier point n'a pas d'ordonnée "
+                                         "(nombre impair de valeurs).")
+                              .arg(lastNumberLine));
+
+    read.x.reserve(numbers.size() / 2);
+    read.y.reserve(numbers.size() / 2);
+    for (std::size_t i = 0; i < numbers.size(); i += 2) {
+        read.x.push_back(numbers[i]);
+        read.y.push_back(numbers[i + 1]);
+    }
+    return read;
+}
+
+HalfContourRead readHalfContour(const QString& path)
+{
+    QFile file;
+#ifdef Q_OS_UNIX
+    // Opened without blocking and checked for a regular file, so that a FIFO or a device that
+    // happens to be named *.dat can neither hang the window nor feed it without end.
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        HalfContourRead read;
+        return fail(read, QStringLiteral("Le fichier « %1 » ne peut pas être ouvert : %2.")
+                              .arg(path, qt_error_string(error)));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        HalfContourRead read;
+        return fail(read, QStringLiteral("« %1 » n'est pas un fichier ordinaire.").arg(path));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+#else
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+#endif
+        HalfContourRead read;
+        return fail(read, QStringLiteral("Le fichier « %1 » ne peut pas être ouvert : %2.")
+                              .arg(path, file.errorString()));
+    }
+    return readHalfContour(file);
+}
+
+void storeHalfContour(WorkingState& state, const HalfContourRead& read, const SegmentSink& draw)
+{
+    if (read.comment)
+        state.Commentaire_In = *read.comment;
+    if (!read.accepted())
+        return;
+    const auto count = static_cast<qint16>(read.x.size());
+    for (qint16 n = 1; n <= count; ++n) {
+        state.X_In[n] = read.x[n - 1];
+        state.Y_In[n] = read.y[n - 1];
+        if (n >= 2 && draw)
+            draw(static_cast<float>(state.X_In[n - 1]), static_cast<float>(state.Y_In[n - 1]),
+                 static_cast<float>(state.X_In[n]), static_cast<float>(state.Y_In[n]));
+    }
+    state.Nb_In = count;
+}
+
+} // namespace contour

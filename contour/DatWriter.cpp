@@ -1,0 +1,79 @@
+#include "contour/DatWriter.h"
+
+#include "contour/NumberText.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+
+#include <optional>
+
+namespace contour {
+
+QByteArray wholeContourBytes(const WorkingState& state, const QLocale& locale)
+{
+    QByteArray bytes = state.Commentaire_Out.toUtf8();
+    bytes += "\r\n";
+    const qint16 count = state.Nb_Out;
+    bytes.reserve(bytes.size() + count * 24);
+    for (qint16 i = 1; i <= count; ++i) {
+        bytes += remp_virg_point(fiveDecimals(state.X_Out[i], locale)).toLatin1();
+        bytes += ' ';
+        bytes += remp_virg_point(fiveDecimals(state.Y_Out[i], locale)).toLatin1();
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+namespace {
+
+// Causes that can be seen before writing, told in French. A target that exists but is not a
+// regular file is never handed to QSaveFile: it would rename its temporary file over a device.
+std::optional<QString> obstacle(const QString& path, const QString& fileName)
+{
+    if (fileName.isEmpty())
+        return QStringLiteral("aucun nom de fichier n'est donné.");
+    const QFileInfo target(path);
+    if (target.isDir())
+        return QStringLiteral("ce nom est celui d'un dossier.");
+    if (target.exists() && !target.isFile())
+        return QStringLiteral("ce n'est pas un fichier ordinaire.");
+    const QFileInfo folder(target.absolutePath());
+    if (!folder.exists())
+        return QStringLiteral("le dossier « %1 » n'existe pas.")
+            .arg(QDir::toNativeSeparators(folder.filePath()));
+    if (!folder.isDir())
+        return QStringLiteral("« %1 » n'est pas un dossier.")
+            .arg(QDir::toNativeSeparators(folder.filePath()));
+    return std::nullopt;
+}
+
+} // namespace
+
+Message saveWholeContour(WorkingState& state, const QString& folderPath, const QString& fileName,
+                         const QLocale& locale)
+{
+    state.Fichier_Out = folderPath + QDir::separator() + fileName;
+    const auto failed = [&](const QString& reason) {
+        return critical(QStringLiteral("Le fichier « %1 » n'a pas été enregistré : %2")
+                            .arg(state.Fichier_Out, reason),
+                        QStringLiteral("Sauvegarde impossible"));
+    };
+    if (const auto reason = obstacle(state.Fichier_Out, fileName))
+        return failed(*reason);
+
+    const QByteArray bytes = wholeContourBytes(state, locale);
+    QSaveFile file(state.Fichier_Out);
+    if (!file.open(QIODevice::WriteOnly))
+        return failed(file.errorString() + u'.');
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        const QString reason = file.errorString() + u'.';
+        file.cancelWriting();
+        return failed(reason);
+    }
+    return {u"Sauvegarde de "_qs + NumText(state.Nb_Out) + u" points effectuée"_qs,
+            state.Fichier_Out, MessageStyle::Plain};
+}
+
+} // namespace contour

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class QLocale;
+
+namespace contour {
+
+// A single-precision value as the titles and messages show it: a blank in place of the sign of a
+// value that is not negative, at most 7 significant digits, no zero before the point ('.5'), and
+// exponent form ('1.234568E+07') where 7 plain digits cannot show the value.
+QString NumText(float value);
+
+// The "#0.00000" pattern in the given locale: at least one integer digit, the locale's decimal
+// separator, five decimals. A half step is judged on the value's shortest decimal form (15
+// significant digits for a double, 7 for a float) and rounded away from zero; a value that
+// rounds to zero carries no minus sign.
+QString fiveDecimals(double value, const QLocale& locale);
+QString fiveDecimals(float value, const QLocale& locale);
+
+// Puts "." in place of the decimal separator of a five-decimal number text, the sixth character
+// from the end. Texts shorter than seven characters cannot hold such a number and come back as
+// they are.
+QString remp_virg_point(const QString& s);
+
+} // namespace contour

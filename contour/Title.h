@@ -1,0 +1,38 @@
+#pragma once
+
+#include "contour/Outcome.h"
+#include "contour/WorkingState.h"
+
+#include <QString>
+
+class QLocale;
+
+namespace contour {
+
+// 1-based position of the first occurrence of recherche in chaine, or 0. A recherche as long as
+// chaine, or longer, is never found.
+qint16 WhereIs(const QString& chaine, const QString& recherche);
+
+// The two dimensions of a 'Varnel : A x B - …' comment: A as written, B doubled.
+struct Dimensions
+{
+    float A = 0;
+    float B2 = 0;
+};
+
+// Reads A and B out of the comment with the locale's decimal separator (and with "." when that
+// fails under another separator). Refuses, with a message that shows the expected form, a
+// comment without the three markers in order, with a piece that is not a number, or whose B
+// doubled does not fit in single precision.
+Outcome<Dimensions> readDimensions(const QString& commentaire, const QLocale& locale);
+
+// The title line of the whole-contour file.
+QString wholeContourTitle(const Dimensions& dimensions);
+
+// The output file name proposed to the user.
+QString proposedFileName(const Dimensions& dimensions);
+
+// Writes Commentaire_Out and returns the proposed name.
+QString rewriteTitle(WorkingState& state, const Dimensions& dimensions);
+
+} // namespace contour

@@ -1,0 +1,64 @@
+#include "contour/Construction.h"
+#include "contour/DatReader.h"
+#include "contour/DatWriter.h"
+#include "contour/Title.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace contour;
+
+// From a half-contour file on disk to the exact bytes of its whole-contour file, by the same calls
+// the window makes.
+class TestDataPath : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void halfToWhole_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("C") << u"C"_qs;
+        QTest::newRow("French") << u"fr_FR"_qs;
+        QTest::newRow("German") << u"de_DE"_qs;
+    }
+
+    void halfToWhole()
+    {
+        QFETCH(QString, locale);
+        QFile expected(QStringLiteral(VARNEL_TEST_DATA "/entier_exemple.dat"));
+        QVERIFY2(expected.open(QIODevice::ReadOnly), "missing fixture");
+
+        WorkingState state;
+        state.Fichier_In = QStringLiteral(VARNEL_TEST_DATA "/demi_exemple.dat");
+        const HalfContourRead read = readHalfContour(state.Fichier_In);
+        QVERIFY2(read.accepted(), qPrintable(read.refusal->text));
+        int segments = 0;
+        storeHalfContour(state, read, [&](float, float, float, float) { ++segments; });
+        QCOMPARE(state.Commentaire_In, u"Varnel : 12 x 90 - profil d'essai"_qs);
+        QCOMPARE(state.Nb_In, qint16(20));
+        QCOMPARE(segments, 19);
+
+        const auto origin = usableOrigin(state);
+        QVERIFY(origin.ok());
+        QCOMPARE(origin.value(), qint16(12));
+        const auto dimensions = readDimensions(state.Commentaire_In, QLocale(locale));
+        QVERIFY(dimensions.ok());
+        buildWholeContour(state, origin.value());
+        QCOMPARE(state.Nb_Out, qint16(31));
+        const QString name = rewriteTitle(state, dimensions.value());
+        QCOMPARE(name, u"Varnel entier 12 x 180.dat"_qs);
+
+        QTemporaryDir dir;
+        const Message message = saveWholeContour(state, dir.path(), name, QLocale(locale));
+        QCOMPARE(message.text, u"Sauvegarde de  31 points effectuée"_qs);
+        QFile written(state.Fichier_Out);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), expected.readAll());
+    }
+};
+
+QTEST_APPLESS_MAIN(TestDataPath)
+#include "tst_datapath.moc"

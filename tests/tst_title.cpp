@@ -1,0 +1,165 @@
+#include "contour/NumberText.h"
+#include "contour/Title.h"
+
+#include <QLocale>
+#include <QTest>
+
+#include <limits>
+
+using namespace contour;
+
+class TestTitle : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void whereIs_data()
+    {
+        QTest::addColumn<QString>("chaine");
+        QTest::addColumn<QString>("recherche");
+        QTest::addColumn<int>("position");
+        QTest::newRow("equal texts are never found") << u"abc"_qs << u"abc"_qs << 0;
+        QTest::newRow("inside") << u"abcd"_qs << u"bc"_qs << 2;
+        QTest::newRow("empty chaine") << u""_qs << u"a"_qs << 0;
+        QTest::newRow("case matters") << u"aXb"_qs << u"x"_qs << 0;
+        QTest::newRow("longer recherche") << u"ab"_qs << u"abc"_qs << 0;
+        QTest::newRow("first occurrence") << u"a:b:c"_qs << u":"_qs << 2;
+        QTest::newRow("at the very end") << u"abcd"_qs << u"cd"_qs << 3;
+        QTest::newRow("marker of a comment") << u"Varnel : 12 x 90 - a"_qs << u" x "_qs << 12;
+    }
+
+    void whereIs()
+    {
+        QFETCH(QString, chaine);
+        QFETCH(QString, recherche);
+        QFETCH(int, position);
+        QCOMPARE(int(WhereIs(chaine, recherche)), position);
+    }
+
+    void whereIsAtTheSixteenBitLimit()
+    {
+        QString chaine(std::numeric_limits<qint16>::max(), u'a');
+        chaine.back() = u'b';
+        QCOMPARE(WhereIs(chaine, u"b"_qs), std::numeric_limits<qint16>::max());
+        QCOMPARE(WhereIs(chaine + u'c', u"b"_qs), qint16(0));
+    }
+
+    void numText_data()
+    {
+        QTest::addColumn<float>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("12") << 12.f << u" 12"_qs;
+        QTest::newRow("180") << 180.f << u" 180"_qs;
+        QTest::newRow("12.5") << 12.5f << u" 12.5"_qs;
+        QTest::newRow("0.5") << 0.5f << u" .5"_qs;
+        QTest::newRow("-3") << -3.f << u"-3"_qs;
+        QTest::newRow("-0.25") << -0.25f << u"-.25"_qs;
+        QTest::newRow("0") << 0.f << u" 0"_qs;
+        QTest::newRow("60.5") << 60.5f << u" 60.5"_qs;
+        QTest::newRow("0.1 at single precision") << 0.1f << u" .1"_qs;
+        QTest::newRow("1/64") << 0.015625f << u" .015625"_qs;
+        QTest::newRow("seven digits") << 1234567.f << u" 1234567"_qs;
+        QTest::newRow("eight digits") << 12345678.f << u" 1.234568E+07"_qs;
+        QTest::newRow("ten million") << 1e7f << u" 1E+07"_qs;
+        QTest::newRow("seven decimals") << 1e-7f << u" .0000001"_qs;
+        QTest::newRow("beyond seven decimals") << 0.01234567f << u" 1.234567E-02"_qs;
+        QTest::newRow("tiny") << -1e-8f << u"-1E-08"_qs;
+        QTest::newRow("largest float") << std::numeric_limits<float>::max() << u" 3.402823E+38"_qs;
+        QTest::newRow("rounded to seven digits") << 2.0f / 3.0f << u" .6666667"_qs;
+    }
+
+    void numText()
+    {
+        QFETCH(float, value);
+        QFETCH(QString, text);
+        QCOMPARE(NumText(value), text);
+    }
+
+    void title_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("name");
+
+        QTest::newRow("plain") << u"C"_qs << u"Varnel : 12 x 90 - blabla"_qs
+                               << u"Varnel : 12 x 180 - Entier - Mevrandot v1.0.2"_qs
+                               << u"Varnel entier 12 x 180.dat"_qs;
+        QTest::newRow("decimals") << u"C"_qs << u"Varnel : 7.5 x 30.25 - x"_qs
+                                  << u"Varnel : 7.5 x 60.5 - Entier - Mevrandot v1.0.2"_qs
+                                  << u"Varnel entier 7.5 x 60.5.dat"_qs;
+        QTest::newRow("first markers only") << u"C"_qs << u"Varnel : 10 x 20 - a : b x c - d"_qs
+                                            << u"Varnel : 10 x 40 - Entier - Mevrandot v1.0.2"_qs
+                                            << u"Varnel entier 10 x 40.dat"_qs;
+        QTest::newRow("French comma") << u"fr_FR"_qs << u"Varnel : 7,5 x 30,25 - x"_qs
+                                      << u"Varnel : 7.5 x 60.5 - Entier - Mevrandot v1.0.2"_qs
+                                      << u"Varnel entier 7.5 x 60.5.dat"_qs;
+        QTest::newRow("French locale, point in the file")
+            << u"fr_FR"_qs << u"Varnel : 7.5 x 30.25 - x"_qs
+            << u"Varnel : 7.5 x 60.5 - Entier - Mevrandot v1.0.2"_qs
+            << u"Varnel entier 7.5 x 60.5.dat"_qs;
+        QTest::newRow("German, below one") << u"de_DE"_qs << u"Varnel : 0,5 x 0,25 - a"_qs
+                                           << u"Varnel : .5 x .5 - Entier - Mevrandot v1.0.2"_qs
+                                           << u"Varnel entier .5 x .5.dat"_qs;
+        QTest::newRow("negative") << u"C"_qs << u"Varnel : -3 x -1.5 - a"_qs
+                                  << u"Varnel :-3 x-3 - Entier - Mevrandot v1.0.2"_qs
+                                  << u"Varnel entier-3 x-3.dat"_qs;
+        QTest::newRow("extra blanks") << u"C"_qs << u"Varnel :  12  x  90  - a"_qs
+                                      << u"Varnel : 12 x 180 - Entier - Mevrandot v1.0.2"_qs
+                                      << u"Varnel entier 12 x 180.dat"_qs;
+        QTest::newRow("large B in exponent form") << u"C"_qs << u"Varnel : 1 x 6000000 - a"_qs
+                                                  << u"Varnel : 1 x 1.2E+07 - Entier - Mevrandot v1.0.2"_qs
+                                                  << u"Varnel entier 1 x 1.2E+07.dat"_qs;
+    }
+
+    void title()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, comment);
+        QFETCH(QString, title);
+        QFETCH(QString, name);
+        const auto dimensions = readDimensions(comment, QLocale(locale));
+        QVERIFY2(dimensions.ok(), qPrintable(dimensions.ok() ? QString() : dimensions.refusal().text));
+        WorkingState state;
+        QCOMPARE(rewriteTitle(state, dimensions.value()), name);
+        QCOMPARE(state.Commentaire_Out, title);
+    }
+
+    void unreadableComments_data()
+    {
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("mark only") << u"Varnel :"_qs << u"il y manque « : »."_qs;
+        QTest::newRow("no x") << u"Varnel : 12 sur 90 - a"_qs << u"il y manque « x »."_qs;
+        QTest::newRow("no dash") << u"Varnel : 12 x 90"_qs << u"il y manque « - »."_qs;
+        QTest::newRow("out of order") << u"Varnel : 12 - 90 x a"_qs
+                                      << u"« : », « x » et « - » n'y sont pas dans cet ordre."_qs;
+        QTest::newRow("A not a number") << u"Varnel : douze x 90 - a"_qs
+                                        << u"« douze » n'est pas un nombre."_qs;
+        QTest::newRow("B missing") << u"Varnel : 12 x  - a"_qs
+                                   << u"aucun nombre entre « x » et « - »."_qs;
+        QTest::newRow("NaN") << u"Varnel : nan x 1 - a"_qs << u"« nan » n'est pas un nombre."_qs;
+        QTest::newRow("infinity") << u"Varnel : 1 x inf - a"_qs << u"« inf » n'est pas un nombre."_qs;
+        QTest::newRow("B beyond single precision") << u"Varnel : 1 x 1e39 - a"_qs
+                                                   << u"« 1e39 » est trop grand."_qs;
+        QTest::newRow("B doubled beyond single precision")
+            << u"Varnel : 1 x 2e38 - a"_qs << u"le double de « 2e38 » est trop grand."_qs;
+    }
+
+    void unreadableComments()
+    {
+        QFETCH(QString, comment);
+        QFETCH(QString, reason);
+        const auto dimensions = readDimensions(comment, QLocale::c());
+        QVERIFY(!dimensions.ok());
+        const Message& message = dimensions.refusal();
+        QCOMPARE(message.title, u"Alerte !"_qs);
+        QCOMPARE(message.style, MessageStyle::Critical);
+        QCOMPARE(message.text, u"Le commentaire du fichier ne peut pas être lu : "_qs + reason +
+                                   u"\n\nIl doit avoir la forme « Varnel : A x B - … », "
+                                   u"où A et B sont des nombres."_qs);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestTitle)
+#include "tst_title.moc"

@@ -1,0 +1,243 @@
+#include "contour/DatWriter.h"
+#include "contour/NumberText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using namespace contour;
+
+namespace {
+
+WorkingState fourPoints()
+{
+    WorkingState state;
+    state.Commentaire_Out = u"Varnel : 12 x 180 - Entier - Mevrandot v1.0.2"_qs;
+    const double x[] = {0.5, 1.0 / 64, 0.123455, -12.5};
+    const float y[] = {-0.25f, 0.1f, -0.123455f, -0.000001f};
+    for (int i = 0; i < 4; ++i) {
+        state.X_Out[i + 1] = x[i];
+        state.Y_Out[i + 1] = y[i];
+    }
+    state.X_Out[5] = 99; // beyond Nb_Out: never written
+    state.Nb_Out = 4;
+    return state;
+}
+
+const QByteArray kFourPointsFile = "Varnel : 12 x 180 - Entier - Mevrandot v1.0.2\r\n"
+                                   "0.50000 -0.25000\r\n"
+                                   "0.01563 0.10000\r\n"
+                                   "0.12346 -0.12346\r\n"
+                                   "-12.50000 0.00000\r\n";
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+class TestWriter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void abscissa_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0.5") << 0.5 << u"0.50000"_qs;
+        QTest::newRow("-0.25") << -0.25 << u"-0.25000"_qs;
+        QTest::newRow("1") << 1.0 << u"1.00000"_qs;
+        QTest::newRow("12.5") << 12.5 << u"12.50000"_qs;
+        QTest::newRow("-12.5") << -12.5 << u"-12.50000"_qs;
+        QTest::newRow("0.123456") << 0.123456 << u"0.12346"_qs;
+        QTest::newRow("0.123455, half step of its decimal form") << 0.123455 << u"0.12346"_qs;
+        QTest::newRow("-0.123455") << -0.123455 << u"-0.12346"_qs;
+        QTest::newRow("1/64") << 1.0 / 64 << u"0.01563"_qs;
+        QTest::newRow("-1/64") << -1.0 / 64 << u"-0.01563"_qs;
+        QTest::newRow("0") << 0.0 << u"0.00000"_qs;
+        QTest::newRow("-0") << -0.0 << u"0.00000"_qs;
+        QTest::newRow("negative rounding to zero") << -0.000004 << u"0.00000"_qs;
+        QTest::newRow("negative half step") << -0.000005 << u"-0.00001"_qs;
+        QTest::newRow("far below the last decimal") << 1e-9 << u"0.00000"_qs;
+        QTest::newRow("carry into a new digit") << 9.999995 << u"10.00000"_qs;
+        QTest::newRow("large") << 123456.789 << u"123456.78900"_qs;
+        QTest::newRow("huge keeps every digit") << 1e20 << u"100000000000000000000.00000"_qs;
+    }
+
+    void abscissa()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(remp_virg_point(fiveDecimals(value, QLocale::c())), text);
+    }
+
+    void ordinate_data()
+    {
+        QTest::addColumn<float>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0.1 at single precision") << 0.1f << u"0.10000"_qs;
+        QTest::newRow("-0.123455 at single precision") << -0.123455f << u"-0.12346"_qs;
+        QTest::newRow("1/64") << 0.015625f << u"0.01563"_qs;
+        QTest::newRow("0.3") << 0.3f << u"0.30000"_qs;
+        QTest::newRow("-0") << -0.0f << u"0.00000"_qs;
+        QTest::newRow("-0.000001") << -0.000001f << u"0.00000"_qs;
+        QTest::newRow("0.499995") << 0.499995f << u"0.50000"_qs;
+    }
+
+    void ordinate()
+    {
+        QFETCH(float, value);
+        QFETCH(QString, text);
+        QCOMPARE(remp_virg_point(fiveDecimals(value, QLocale::c())), text);
+    }
+
+    void separatorOfTheLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("formatted");
+        QTest::newRow("French") << u"fr_FR"_qs << u"-1234,50000"_qs;
+        QTest::newRow("German") << u"de_DE"_qs << u"-1234,50000"_qs;
+        QTest::newRow("English") << u"en_US"_qs << u"-1234.50000"_qs;
+    }
+
+    void separatorOfTheLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, formatted);
+        QCOMPARE(fiveDecimals(-1234.5, QLocale(locale)), formatted);
+        QCOMPARE(wholeContourBytes(fourPoints(), QLocale(locale)), kFourPointsFile);
+    }
+
+    void rempVirgPoint_data()
+    {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("comma") << u"0,50000"_qs << u"0.50000"_qs;
+        QTest::newRow("long negative") << u"-12,50000"_qs << u"-12.50000"_qs;
+        QTest::newRow("already a point") << u"0.50000"_qs << u"0.50000"_qs;
+        QTest::newRow("too short to hold a number") << u"0,5"_qs << u"0,5"_qs;
+    }
+
+    void rempVirgPoint()
+    {
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        const QString before = in;
+        QCOMPARE(remp_virg_point(in), out);
+        QCOMPARE(in, before);
+    }
+
+    void saveWritesAndConfirms()
+    {
+        QTemporaryDir dir;
+        WorkingState state = fourPoints();
+        for (int round = 0; round < 2; ++round) {
+            const Message message =
+                saveWholeContour(state, dir.path(), u"Varnel entier 12 x 180.dat"_qs, QLocale::c());
+            QCOMPARE(state.Fichier_Out, dir.path() + u"/Varnel entier 12 x 180.dat"_qs);
+            QCOMPARE(message, (Message{u"Sauvegarde de  4 points effectuée"_qs, state.Fichier_Out,
+                                       MessageStyle::Plain}));
+            QCOMPARE(contents(state.Fichier_Out), kFourPointsFile);
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"Varnel entier 12 x 180.dat"_qs});
+    }
+
+    void folderEndingInASeparatorIsJoinedAsItIs()
+    {
+        QTemporaryDir dir;
+        WorkingState state = fourPoints();
+        const Message message = saveWholeContour(state, dir.path() + u'/', u"a.dat"_qs, QLocale::c());
+        QCOMPARE(message.style, MessageStyle::Plain);
+        QCOMPARE(state.Fichier_Out, dir.path() + u"//a.dat"_qs);
+        QCOMPARE(contents(dir.filePath(u"a.dat"_qs)), kFourPointsFile);
+    }
+
+    void failedSaves_data()
+    {
+        QTest::addColumn<QString>("folder"); // relative to a temporary folder, unless absolute
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing folder") << u"absent"_qs << u"a.dat"_qs
+                                        << u"le dossier « %1/absent » n'existe pas."_qs;
+        QTest::newRow("empty name") << u""_qs << u""_qs << u"aucun nom de fichier n'est donné."_qs;
+        QTest::newRow("name of a folder") << u""_qs << u"sub"_qs << u"ce nom est celui d'un dossier."_qs;
+        QTest::newRow("separator leading nowhere") << u""_qs << u"nulle/part.dat"_qs
+                                                   << u"le dossier « %1/nulle » n'existe pas."_qs;
+        QTest::newRow("folder that is a file") << u"existing.dat"_qs << u"a.dat"_qs
+                                               << u"« %1/existing.dat » n'est pas un dossier."_qs;
+        QTest::newRow("device") << u"/dev"_qs << u"full"_qs << u"ce n'est pas un fichier ordinaire."_qs;
+    }
+
+    void failedSaves()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(u"sub"_qs));
+        QFile existing(dir.filePath(u"existing.dat"_qs));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("earlier");
+        existing.close();
+        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+        const QString folderPath = folder.startsWith(u'/') ? folder
+                                   : folder.isEmpty()      ? dir.path()
+                                                           : dir.filePath(folder);
+        WorkingState state = fourPoints();
+        const Message message = saveWholeContour(state, folderPath, name, QLocale::c());
+        QCOMPARE(state.Fichier_Out, folderPath + u'/' + name);
+        QCOMPARE(message.style, MessageStyle::Critical);
+        QCOMPARE(message.title, u"Sauvegarde impossible"_qs);
+        QCOMPARE(message.text, QStringLiteral("Le fichier « %1 » n'a pas été enregistré : %2")
+                                   .arg(state.Fichier_Out, reason.contains(u"%1"_qs) ? reason.arg(dir.path()) : reason));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        QCOMPARE(contents(existing.fileName()), QByteArray("earlier"));
+        struct stat info {};
+        QCOMPARE(::stat("/dev/full", &info), 0);
+        QVERIFY(S_ISCHR(info.st_mode));
+    }
+
+    // A write that fails half-way (here the file-size limit, as a full disk would) leaves the
+    // earlier file as it was.
+    void failedWriteKeepsTheEarlierFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"a.dat"_qs);
+        QFile earlier(path);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+        earlier.close();
+
+        WorkingState state = fourPoints();
+        state.Nb_Out = 2000; // about 36 kB, well over the limit below
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = 4096;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const Message message = saveWholeContour(state, dir.path(), u"a.dat"_qs, QLocale::c());
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+
+        QCOMPARE(message.style, MessageStyle::Critical);
+        QVERIFY2(message.text.startsWith(QStringLiteral("Le fichier « %1 » n'a pas été enregistré : ")
+                                             .arg(path)),
+                 qPrintable(message.text));
+        QCOMPARE(contents(path), QByteArray("earlier"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"a.dat"_qs});
+    }
+};
+
+QTEST_APPLESS_MAIN(TestWriter)
+#include "tst_writer.moc"
