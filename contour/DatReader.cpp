@@ -1,5 +1,7 @@
 #include "contour/DatReader.h"
 
+#include "contour/SystemError.h"
+
 #include <QFile>
 #include <QIODevice>
 #include <QStringDecoder>
@@ -338,7 +340,7 @@ HalfContourRead readHalfContour(const QString& path)
         const int error = errno;
         HalfContourRead read;
         return fail(read, QStringLiteral("Le fichier « %1 » ne peut pas être ouvert : %2.")
-                              .arg(path, qt_error_string(error)));
+                              .arg(path, systemReason(error)));
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -1,0 +1,541 @@
+#include "window/DrawingSurface.h"
+#include "window/DriveList.h"
+#include "window/FileList.h"
+#include "window/FolderList.h"
+#include "window/Varnel_Entier.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace window;
+using contour::Message;
+using contour::MessageStyle;
+
+namespace {
+
+class Recorder : public MessageSink
+{
+public:
+    void show(const Message& message) override { shown.append(message); }
+    QList<Message> shown;
+};
+
+const QString kPlaceholder = u"-- Commentaire du fichier à traiter --"_qs;
+
+QByteArray fixture(const char* name)
+{
+    QFile file(QStringLiteral(VARNEL_TEST_DATA "/") + QLatin1StringView(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", name);
+    return file.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// The settings of the workflow's state table, in one line.
+QString describe(const Varnel_Entier& w)
+{
+    const bool open = w.Bt_Sauve->isEnabled();
+    const bool consistent = w.Drv_Out->isEnabled() == open && w.Dir_Out->isEnabled() == open &&
+                            w.File_Out->isEnabled() == open && w.Txt_File_Out->isEnabled() == open &&
+                            (w.Drv_Out->textColour() == TextColour::WindowText) == open &&
+                            (w.Dir_Out->textColour() == TextColour::WindowText) == open;
+    QStringList indicators;
+    if (w.Img_Charger->isVisibleTo(&w))
+        indicators << u"Charger"_qs;
+    if (w.Img_Generer->isVisibleTo(&w))
+        indicators << u"Generer"_qs;
+    if (w.Img_Sauver->isVisibleTo(&w))
+        indicators << u"Sauver"_qs;
+    return QStringLiteral("charge %1, process %2, sortie %3, indicateurs [%4], %5")
+        .arg(w.Bt_Charge->isEnabled() ? u"on" : u"off", w.Bt_Process->isEnabled() ? u"on" : u"off",
+             consistent ? (open ? u"ouverte"_qs : u"fermée"_qs) : u"incohérente"_qs,
+             indicators.join(u' '),
+             w.Lbl_Commentaire_Fichier->text() == kPlaceholder ? u"placeholder"_qs : u"commentaire"_qs);
+}
+
+QRect itemRect(QListWidget* list, const QString& text)
+{
+    const auto found = list->findItems(text, Qt::MatchExactly);
+    if (found.isEmpty())
+        return {};
+    list->scrollToItem(found.first());
+    return list->visualItemRect(found.first());
+}
+
+// Whether a colour stands within a pixel of a point of the image.
+bool colourNear(const QImage& image, QPointF at, const QColor& colour)
+{
+    for (int dx = -1; dx <= 1; ++dx) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            const QPoint p(int(at.x()) + dx, int(at.y()) + dy);
+            if (image.rect().contains(p) && image.pixelColor(p) == colour)
+                return true;
+        }
+    }
+    return false;
+}
+
+// User coordinates of the two surfaces to pixels of their drawing areas.
+QPointF inPixels(float x, float y) { return {(x + 0.05) * 246 / 1.1, (y - 0.05) * 126 / -0.6}; }
+QPointF outPixels(float x, float y) { return {(x + 0.05) * 246 / 1.1, (y - 0.55) * 246 / -1.1}; }
+
+} // namespace
+
+class TestWindow : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    Recorder messages_;
+    std::unique_ptr<Varnel_Entier> w_;
+
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+    void select(const QString& name)
+    {
+        const QRect rect = itemRect(w_->File_In, name);
+        QVERIFY2(rect.isValid(), qPrintable(name));
+        QTest::mouseClick(w_->File_In->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    void doubleClick(QListWidget* list, const QString& name)
+    {
+        const QRect rect = itemRect(list, name);
+        QVERIFY2(rect.isValid(), qPrintable(name));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    void click(QPushButton* button)
+    {
+        QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    void run(const QStringList& actions)
+    {
+        for (const QString& action : actions) {
+            const QString verb = action.section(u' ', 0, 0);
+            const QString name = action.section(u' ', 1);
+            if (verb == u"select")
+                select(name);
+            else if (verb == u"open")
+                doubleClick(w_->File_In, name);
+            else if (verb == u"load")
+                click(w_->Bt_Charge);
+            else if (verb == u"generate")
+                click(w_->Bt_Process);
+            else if (verb == u"save")
+                click(w_->Bt_Sauve);
+            else
+                QFAIL(qPrintable(action));
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        writeFile(path(u"demi.dat"_qs), fixture("demi_exemple.dat"));
+        writeFile(path(u"autre.dat"_qs), "Varnel : 10 x 20 - autre\r\n0 0\r\n0.5 -0.2\r\n1 -0.1\r\n0.8 -0.05\r\n");
+        writeFile(path(u"refus.dat"_qs), "Profil : 12 x 90\r\n0 0\r\n");
+        writeFile(path(u"malforme.dat"_qs), "Varnel : 12 x 90 - a\r\n0 0\r\n0.5 abc\r\n");
+        writeFile(path(u"sansorigine.dat"_qs), "Varnel : 12 x 90 - a\r\n1 0\r\n0.5 -0.2\r\n0.2 -0.1\r\n0.1 -0.05\r\n");
+        writeFile(path(u"titre.dat"_qs), "Varnel : douze x 90 - a\r\n1 0\r\n0.5 -0.2\r\n0.2 -0.1\r\n0 0\r\n");
+        writeFile(path(u"Zeta.DAT"_qs), "Varnel : 1 x 2 - z\r\n");
+        writeFile(path(u"notes.txt"_qs), "pas un DAT");
+        QVERIFY(QDir(dir_.path()).mkpath(u"sous"_qs));
+        QVERIFY(QDir(dir_.path()).mkpath(u"Sortie"_qs));
+        writeFile(path(u"sous/inner.dat"_qs), "Varnel : 1 x 1 - interne\r\n");
+    }
+
+    void init()
+    {
+        messages_.shown.clear();
+        w_ = std::make_unique<Varnel_Entier>(Drives::fromSystem(dir_.path()), &messages_);
+        w_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+    }
+
+    void cleanup() { w_.reset(); }
+
+    void createdWindow()
+    {
+        QCOMPARE(w_->windowTitle(),
+                 u"Génération de fichiers DAT de varnels entiers à partir de demi varnels. v1.0.2"_qs);
+        QCOMPARE(w_->size(), QSize(550, 406));
+        QCOMPARE(w_->minimumSize(), w_->maximumSize());
+        QVERIFY(!w_->windowIcon().isNull());
+        QCOMPARE(describe(*w_), u"charge off, process off, sortie fermée, indicateurs [], placeholder"_qs);
+        QCOMPARE(w_->focusWidget(), static_cast<QWidget*>(w_->Drv_In));
+        QCOMPARE(w_->Txt_File_Out->text(), u"-- Nouveau fichier --"_qs);
+        QCOMPARE(w_->Bt_Charge->text(), u"Charger le fichier \"Demi-Varnel\""_qs);
+        QCOMPARE(w_->Bt_Process->text(), u"Générer le fichier \"Varnel Entier\""_qs);
+        QCOMPARE(w_->Bt_Sauve->text(), u"Sauver le fichier"_qs);
+        QCOMPARE(w_->Label1->text(), u"Fichier à traiter"_qs);
+        QCOMPARE(w_->Label2->text(), u"Fichier à sauver"_qs);
+        // Both columns show the start folder, its files matching *.dat in any case, sorted.
+        const QStringList expected{u"autre.dat"_qs, u"demi.dat"_qs, u"malforme.dat"_qs, u"refus.dat"_qs,
+                                   u"sansorigine.dat"_qs, u"titre.dat"_qs, u"Zeta.DAT"_qs};
+        for (FileList* files : {w_->File_In, w_->File_Out}) {
+            QStringList names;
+            for (int i = 0; i < files->count(); ++i)
+                names << files->item(i)->text();
+            QCOMPARE(names, expected);
+            QVERIFY(files->selectedItems().isEmpty());
+        }
+        QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir_.path()));
+        QCOMPARE(w_->Dir_Out->path(), QDir::cleanPath(dir_.path()));
+        QCOMPARE(w_->Drv_In->drive(), u"/"_qs);
+        QCOMPARE(w_->Trace_In->segmentCount(), 0);
+    }
+
+    void geometry_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("rect");
+        QTest::newRow("Label1") << u"Label1"_qs << QRect(8, 8, 81, 17);
+        QTest::newRow("Lbl_Commentaire_Fichier") << u"Lbl_Commentaire_Fichier"_qs << QRect(296, 8, 233, 17);
+        QTest::newRow("Drv_In") << u"Drv_In"_qs << QRect(8, 24, 129, 21);
+        QTest::newRow("File_In") << u"File_In"_qs << QRect(144, 24, 145, 136);
+        QTest::newRow("Trace_In") << u"Trace_In"_qs << QRect(296, 24, 250, 130);
+        QTest::newRow("Dir_In") << u"Dir_In"_qs << QRect(8, 48, 129, 111);
+        QTest::newRow("Trace_Out") << u"Trace_Out"_qs << QRect(296, 152, 250, 250);
+        QTest::newRow("Img_Charger") << u"Img_Charger"_qs << QRect(0, 160, 30, 30);
+        QTest::newRow("Bt_Charge") << u"Bt_Charge"_qs << QRect(40, 160, 249, 25);
+        QTest::newRow("Img_Generer") << u"Img_Generer"_qs << QRect(0, 184, 30, 30);
+        QTest::newRow("Bt_Process") << u"Bt_Process"_qs << QRect(40, 184, 249, 25);
+        QTest::newRow("Label2") << u"Label2"_qs << QRect(8, 216, 89, 17);
+        QTest::newRow("Drv_Out") << u"Drv_Out"_qs << QRect(8, 232, 129, 21);
+        QTest::newRow("File_Out") << u"File_Out"_qs << QRect(144, 232, 145, 136);
+        QTest::newRow("Dir_Out") << u"Dir_Out"_qs << QRect(8, 256, 129, 111);
+        QTest::newRow("Img_Sauver") << u"Img_Sauver"_qs << QRect(0, 376, 30, 30);
+        QTest::newRow("Bt_Sauve") << u"Bt_Sauve"_qs << QRect(40, 376, 97, 25);
+        QTest::newRow("Txt_File_Out") << u"Txt_File_Out"_qs << QRect(144, 376, 145, 25);
+    }
+
+    void geometry()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, rect);
+        const auto* control = w_->findChild<QWidget*>(name);
+        QVERIFY(control);
+        QCOMPARE(control->geometry(), rect);
+    }
+
+    void drawingAreas()
+    {
+        QCOMPARE(w_->Trace_In->contentsRect().size(), QSize(246, 126));
+        QCOMPARE(w_->Trace_Out->contentsRect().size(), QSize(246, 246));
+        QCOMPARE(w_->Trace_In->render().pixelColor(5, 5), QColor(255, 255, 192));
+    }
+
+    void stateTable_data()
+    {
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<QString>("state");
+        const QString fileChosen = u"charge on, process off, sortie fermée, indicateurs [Charger], placeholder"_qs;
+        const QString loaded = u"charge on, process on, sortie fermée, indicateurs [Generer], commentaire"_qs;
+        const QString generated = u"charge on, process on, sortie ouverte, indicateurs [Sauver], commentaire"_qs;
+        const QString refused = u"charge off, process off, sortie fermée, indicateurs [], placeholder"_qs;
+        const QString generationRefused = u"charge on, process off, sortie fermée, indicateurs [Generer], placeholder"_qs;
+
+        QTest::newRow("file chosen") << QStringList{u"select demi.dat"_qs} << fileChosen;
+        QTest::newRow("loaded") << QStringList{u"select demi.dat"_qs, u"load"_qs} << loaded;
+        QTest::newRow("double-click loads") << QStringList{u"open demi.dat"_qs} << loaded;
+        QTest::newRow("generated") << QStringList{u"select demi.dat"_qs, u"load"_qs, u"generate"_qs} << generated;
+        QTest::newRow("saved: no change")
+            << QStringList{u"select demi.dat"_qs, u"load"_qs, u"generate"_qs, u"save"_qs} << generated;
+        QTest::newRow("load refused") << QStringList{u"select refus.dat"_qs, u"load"_qs} << refused;
+        QTest::newRow("file chosen after a refusal")
+            << QStringList{u"select refus.dat"_qs, u"load"_qs, u"select refus.dat"_qs} << fileChosen;
+        QTest::newRow("loaded: selecting shows two indicators")
+            << QStringList{u"select demi.dat"_qs, u"load"_qs, u"select autre.dat"_qs}
+            << u"charge on, process on, sortie fermée, indicateurs [Charger Generer], commentaire"_qs;
+        QTest::newRow("generated: selecting shows two indicators")
+            << QStringList{u"select demi.dat"_qs, u"load"_qs, u"generate"_qs, u"select autre.dat"_qs}
+            << u"charge on, process on, sortie ouverte, indicateurs [Charger Sauver], commentaire"_qs;
+        QTest::newRow("refused after a generation keeps the output side open")
+            << QStringList{u"select demi.dat"_qs, u"load"_qs, u"generate"_qs, u"select refus.dat"_qs, u"load"_qs}
+            << u"charge off, process off, sortie ouverte, indicateurs [], placeholder"_qs;
+        QTest::newRow("malformed after a generation keeps the output side open")
+            << QStringList{u"select demi.dat"_qs, u"load"_qs, u"generate"_qs, u"select malforme.dat"_qs, u"load"_qs}
+            << u"charge off, process off, sortie ouverte, indicateurs [], placeholder"_qs;
+        QTest::newRow("file chosen from a refusal with the output side open")
+            << QStringList{u"select demi.dat"_qs, u"load"_qs, u"generate"_qs, u"select refus.dat"_qs,
+                           u"load"_qs, u"select demi.dat"_qs}
+            << u"charge on, process off, sortie ouverte, indicateurs [Charger], placeholder"_qs;
+        QTest::newRow("accepted load closes the output side")
+            << QStringList{u"select demi.dat"_qs, u"load"_qs, u"generate"_qs, u"load"_qs} << loaded;
+        QTest::newRow("no origin") << QStringList{u"select sansorigine.dat"_qs, u"load"_qs, u"generate"_qs}
+                                   << generationRefused;
+        QTest::newRow("unreadable title") << QStringList{u"select titre.dat"_qs, u"load"_qs, u"generate"_qs}
+                                          << generationRefused;
+        QTest::newRow("generation refused after a selection")
+            << QStringList{u"select sansorigine.dat"_qs, u"load"_qs, u"select demi.dat"_qs, u"generate"_qs}
+            << u"charge on, process off, sortie fermée, indicateurs [Charger Generer], placeholder"_qs;
+        QTest::newRow("generation refused left by a load")
+            << QStringList{u"select sansorigine.dat"_qs, u"load"_qs, u"generate"_qs, u"select demi.dat"_qs, u"load"_qs}
+            << loaded;
+    }
+
+    void stateTable()
+    {
+        QFETCH(QStringList, actions);
+        QFETCH(QString, state);
+        run(actions);
+        QCOMPARE(describe(*w_), state);
+    }
+
+    void messages_data()
+    {
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("foreign file") << QStringList{u"select refus.dat"_qs, u"load"_qs}
+                                      << u"Impossible de continuer"_qs
+                                      << u"Fichier non issu de Vevozed v2.1.1 ou supérieure"_qs;
+        QTest::newRow("malformed file") << QStringList{u"select malforme.dat"_qs, u"load"_qs}
+                                        << u"Impossible de continuer"_qs
+                                        << u"Ligne 3 : nombre attendu, « abc » trouvé."_qs;
+        QTest::newRow("no origin") << QStringList{u"select sansorigine.dat"_qs, u"load"_qs, u"generate"_qs}
+                                   << u"Alerte !"_qs << u"Impossible de traiter le fichier !"_qs;
+    }
+
+    void messages()
+    {
+        QFETCH(QStringList, actions);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        run(actions);
+        QCOMPARE(messages_.shown.size(), 1);
+        QCOMPARE(messages_.shown[0].title, title);
+        QCOMPARE(messages_.shown[0].text, text);
+        QCOMPARE(messages_.shown[0].style, MessageStyle::Critical);
+    }
+
+    void fullUserPath()
+    {
+        select(u"demi.dat"_qs);
+        QCOMPARE(w_->state().Fichier_In, path(u"demi.dat"_qs));
+        click(w_->Bt_Charge);
+        QCOMPARE(w_->Lbl_Commentaire_Fichier->text(), u"Varnel : 12 x 90 - profil d'essai"_qs);
+        click(w_->Bt_Process);
+        QCOMPARE(w_->Txt_File_Out->text(), u"Varnel entier 12 x 180.dat"_qs);
+        QCOMPARE(w_->Dir_Out->path(), w_->Dir_In->path());
+        doubleClick(w_->Dir_Out, u"Sortie"_qs);
+        QCOMPARE(w_->Dir_Out->path(), path(u"Sortie"_qs));
+        QCOMPARE(w_->File_Out->folder(), path(u"Sortie"_qs));
+        QVERIFY(messages_.shown.isEmpty());
+        click(w_->Bt_Sauve);
+
+        const QString written = path(u"Sortie/Varnel entier 12 x 180.dat"_qs);
+        QCOMPARE(messages_.shown.size(), 1);
+        QCOMPARE(messages_.shown[0], (Message{u"Sauvegarde de  31 points effectuée"_qs, written,
+                                             MessageStyle::Plain}));
+        QFile file(written);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), fixture("entier_exemple.dat"));
+        QCOMPARE(w_->File_Out->count(), 1);
+    }
+
+    void refusedFileStillSavesTheEarlierContour()
+    {
+        run({u"select demi.dat"_qs, u"load"_qs, u"generate"_qs, u"select refus.dat"_qs, u"load"_qs});
+        QCOMPARE(w_->Trace_Out->segmentCount(), 0);
+        doubleClick(w_->Dir_Out, u"Sortie"_qs);
+        w_->Txt_File_Out->setText(u"apres refus.dat"_qs);
+        click(w_->Bt_Sauve);
+        QFile file(path(u"Sortie/apres refus.dat"_qs));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), fixture("entier_exemple.dat"));
+        QFile::remove(file.fileName());
+    }
+
+    void generatingAgainReplacesATypedName()
+    {
+        run({u"select demi.dat"_qs, u"load"_qs, u"generate"_qs});
+        w_->Txt_File_Out->selectAll();
+        QTest::keyClicks(w_->Txt_File_Out, u"mon nom.dat"_qs);
+        QCOMPARE(w_->Txt_File_Out->text(), u"mon nom.dat"_qs);
+        click(w_->Bt_Process);
+        QCOMPARE(w_->Txt_File_Out->text(), u"Varnel entier 12 x 180.dat"_qs);
+    }
+
+    void refusedGenerationKeepsTheEarlierWholeContour()
+    {
+        run({u"select demi.dat"_qs, u"load"_qs, u"generate"_qs, u"select titre.dat"_qs, u"load"_qs});
+        QCOMPARE(w_->Txt_File_Out->text(), u"Varnel entier 12 x 180.dat"_qs);
+        QVERIFY(!w_->Txt_File_Out->isEnabled());
+        run({u"generate"_qs});
+        QCOMPARE(messages_.shown.last().title, u"Alerte !"_qs);
+        QVERIFY(messages_.shown.last().text.contains(u"« douze » n'est pas un nombre."_qs));
+        QCOMPARE(w_->state().Nb_Out, qint16(31));
+        QCOMPARE(w_->state().Commentaire_Out, u"Varnel : 12 x 180 - Entier - Mevrandot v1.0.2"_qs);
+        QCOMPARE(w_->Txt_File_Out->text(), u"Varnel entier 12 x 180.dat"_qs);
+        QCOMPARE(w_->Trace_Out->segmentCount(), 2); // its axes only
+    }
+
+    void inputFolderChangedAfterASelection()
+    {
+        select(u"demi.dat"_qs);
+        doubleClick(w_->Dir_In, u"sous"_qs);
+        QCOMPARE(w_->Dir_In->path(), path(u"sous"_qs));
+        QCOMPARE(w_->File_In->count(), 1);
+        QVERIFY(w_->File_In->selectedItems().isEmpty());
+        QVERIFY(w_->Bt_Charge->isEnabled());
+        QCOMPARE(w_->state().Fichier_In, path(u"demi.dat"_qs));
+        click(w_->Bt_Charge);
+        QCOMPARE(w_->Lbl_Commentaire_Fichier->text(), u"Varnel : 12 x 90 - profil d'essai"_qs);
+        // And back up through the list of folders above.
+        doubleClick(w_->Dir_In, QFileInfo(dir_.path()).fileName());
+        QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir_.path()));
+        QCOMPARE(w_->File_In->folder(), QDir::cleanPath(dir_.path()));
+        QCOMPARE(w_->File_In->findItems(u"demi.dat"_qs, Qt::MatchExactly).size(), 1);
+    }
+
+    void fileInTheRootFolder()
+    {
+        const QString name = QStringLiteral("varnel-test-%1.dat").arg(QCoreApplication::applicationPid());
+        if (!QFileInfo(u"/"_qs).isWritable())
+            QSKIP("the root folder is not writable here");
+        writeFile(u"/"_qs + name, fixture("demi_exemple.dat"));
+        const auto remove = qScopeGuard([&] { QFile::remove(u"/"_qs + name); });
+        doubleClick(w_->Dir_In, u"/"_qs);
+        QCOMPARE(w_->Dir_In->path(), u"/"_qs);
+        select(name);
+        QCOMPARE(w_->state().Fichier_In, u"//"_qs + name);
+        click(w_->Bt_Charge);
+        QCOMPARE(describe(*w_), u"charge on, process on, sortie fermée, indicateurs [Generer], commentaire"_qs);
+    }
+
+    void plots()
+    {
+        run({u"select demi.dat"_qs, u"load"_qs});
+        const auto& s = w_->state();
+        QCOMPARE(w_->Trace_In->segmentCount(), 2 + 19);
+        const QImage in = w_->Trace_In->render();
+        const QColor blue(0, 0, 255), red(255, 0, 0), black(0, 0, 0);
+        // Axes, away from where the contour crosses them.
+        QVERIFY(colourNear(in, inPixels(0.75f, 0), black));
+        QVERIFY(colourNear(in, inPixels(0, -0.4f), black));
+        // The middle of every half-contour segment is blue.
+        for (int n = 2; n <= s.Nb_In; ++n) {
+            const QPointF a = inPixels(float(s.X_In[n - 1]), float(s.Y_In[n - 1]));
+            const QPointF b = inPixels(float(s.X_In[n]), float(s.Y_In[n]));
+            QVERIFY2(colourNear(in, (a + b) / 2, blue), qPrintable(QString::number(n)));
+        }
+        QCOMPARE(w_->Trace_Out->segmentCount(), 0);
+
+        click(w_->Bt_Process);
+        const QImage out = w_->Trace_Out->render();
+        QCOMPARE(w_->Trace_Out->segmentCount(), 2 + 30);
+        QVERIFY(colourNear(out, outPixels(0, 0.4f), black));
+        for (int i = 2; i <= s.Nb_Out; ++i) {
+            const QPointF a = outPixels(float(s.X_Out[i - 1]), s.Y_Out[i - 1]);
+            const QPointF b = outPixels(float(s.X_Out[i]), s.Y_Out[i]);
+            if (a != b)
+                QVERIFY2(colourNear(out, (a + b) / 2, red), qPrintable(QString::number(i)));
+        }
+        // Generating leaves the half contour where it was.
+        QCOMPARE(w_->Trace_In->render(), in);
+    }
+
+    void plotsClipAtTheirFrame()
+    {
+        writeFile(path(u"loin.dat"_qs), "Varnel : 1 x 1 - loin\r\n0.5 -0.25\r\n2 -0.25\r\n0.5 5\r\n1e30 -1e30\r\n");
+        w_->File_In->setFolder(dir_.path(), nullptr);
+        run({u"select loin.dat"_qs, u"load"_qs});
+        QVERIFY(messages_.shown.isEmpty());
+        const QImage in = w_->Trace_In->render();
+        QVERIFY(colourNear(in, inPixels(1.0f, -0.25f), QColor(0, 0, 255)));
+        QVERIFY(colourNear(in, QPointF(245, inPixels(1, -0.25f).y()), QColor(0, 0, 255)));
+        // The frame and what lies beyond stay as they were.
+        w_->repaint();
+        const QImage window = w_->grab().toImage();
+        const QRect frame = w_->Trace_In->geometry();
+        const int row = frame.top() + 2 + int(inPixels(1, -0.25f).y());
+        for (int x = frame.right() - 1; x < window.width(); ++x)
+            QVERIFY2(window.pixelColor(x, row) != QColor(0, 0, 255), qPrintable(QString::number(x)));
+        QFile::remove(path(u"loin.dat"_qs));
+    }
+
+    void focusOrder()
+    {
+        run({u"select demi.dat"_qs, u"load"_qs, u"generate"_qs});
+        QApplication::setActiveWindow(w_.get());
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+        w_->Drv_In->setFocus();
+        const QStringList expected{u"Dir_In"_qs, u"File_In"_qs, u"Bt_Charge"_qs, u"Bt_Process"_qs,
+                                   u"Drv_Out"_qs, u"Dir_Out"_qs, u"File_Out"_qs, u"Txt_File_Out"_qs,
+                                   u"Bt_Sauve"_qs, u"Drv_In"_qs};
+        QStringList seen;
+        for (int i = 0; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            seen << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(seen, expected);
+    }
+
+    void folderThatVanished()
+    {
+        QVERIFY(QDir(dir_.path()).mkdir(u"fugace"_qs));
+        w_->Dir_In->setPath(dir_.path(), nullptr);
+        w_->Dir_In->setPath(path(u"sous"_qs), nullptr);
+        w_->Dir_In->setPath(dir_.path(), nullptr);
+        QVERIFY(QDir(dir_.path()).rmdir(u"fugace"_qs));
+        messages_.shown.clear();
+        const QString before = describe(*w_);
+        doubleClick(w_->Dir_In, u"fugace"_qs);
+        QCOMPARE(messages_.shown.size(), 1);
+        QCOMPARE(messages_.shown[0].text,
+                 QStringLiteral("Le dossier « %1 » ne peut pas être ouvert : il n'existe pas ou plus.")
+                     .arg(path(u"fugace"_qs)));
+        QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir_.path()));
+        QCOMPARE(w_->File_In->folder(), QDir::cleanPath(dir_.path()));
+        QCOMPARE(describe(*w_), before);
+    }
+
+    void driveThatIsNotReady()
+    {
+        Drives drives({{u"/"_qs, QString()}, {u"/absent-varnel"_qs, QString()}}, dir_.path());
+        Varnel_Entier w(drives, &messages_);
+        messages_.shown.clear();
+        w.Drv_In->setCurrentIndex(w.Drv_In->findData(u"/absent-varnel"_qs));
+        QCOMPARE(messages_.shown.size(), 1);
+        QCOMPARE(messages_.shown[0].text,
+                 u"Le lecteur « /absent-varnel » n'est pas prêt : il n'existe pas ou plus."_qs);
+        QCOMPARE(w.Drv_In->drive(), u"/"_qs);
+        QCOMPARE(w.Dir_In->path(), QDir::cleanPath(dir_.path()));
+        QCOMPARE(w.File_In->folder(), QDir::cleanPath(dir_.path()));
+    }
+
+    void driveChangeMovesToItsCurrentFolder()
+    {
+        const QString other = path(u"sous"_qs);
+        Drives drives({{u"/"_qs, QString()}, {other, u"clé"_qs}}, dir_.path());
+        Varnel_Entier w(drives, &messages_);
+        QCOMPARE(w.Drv_In->itemText(1), other + u" [clé]"_qs);
+        w.Drv_In->setCurrentIndex(1);
+        QCOMPARE(w.Dir_In->path(), other);
+        QCOMPARE(w.File_In->folder(), other);
+        QCOMPARE(w.Dir_In->item(0)->text(), other); // the drive's root heads the list
+        w.Drv_In->setCurrentIndex(0);
+        QCOMPARE(w.Dir_In->path(), QDir::cleanPath(dir_.path()));
+    }
+};
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"

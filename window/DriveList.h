@@ -1,0 +1,36 @@
+#pragma once
+
+#include "window/Drives.h"
+#include "window/TextColour.h"
+
+#include <QComboBox>
+
+namespace window {
+
+// A drop-down of the machine's drives showing the current one.
+class DriveList : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    explicit DriveList(QWidget* parent = nullptr);
+
+    void setDrives(const Drives& drives, const QString& current);
+
+    QString drive() const;
+    // Selects a drive; driveChanged() runs at once if it really changes.
+    void setDrive(const QString& drive);
+    // Shows a drive again after a failure, without notifying anyone.
+    void restoreDrive(const QString& drive);
+
+    void setTextColour(TextColour colour);
+    TextColour textColour() const { return colour_; }
+
+signals:
+    void driveChanged();
+
+private:
+    TextColour colour_ = TextColour::WindowText;
+};
+
+} // namespace window

@@ -1,0 +1,108 @@
+#include "window/Drives.h"
+
+#include "contour/SystemError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QStorageInfo>
+
+#include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <dirent.h>
+#endif
+
+namespace window {
+
+namespace {
+
+bool isUnder(const QString& folder, const QString& root)
+{
+    if (root == u"/"_qs)
+        return folder.startsWith(u'/');
+    return folder == root || folder.startsWith(root + u'/');
+}
+
+bool backedByStorage(const QStorageInfo& volume)
+{
+    static const QSet<QByteArray> network = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs",
+                                             "9p", "afs", "ceph", "glusterfs"};
+    return volume.device().startsWith("/dev/") || network.contains(volume.fileSystemType());
+}
+
+} // namespace
+
+Drives::Drives(QList<Drive> drives, const QString& startFolder)
+    : drives_(std::move(drives)), startFolder_(QDir::cleanPath(startFolder))
+{
+}
+
+Drives Drives::fromSystem(const QString& startFolder)
+{
+    const QString start = QDir::cleanPath(QFileInfo(startFolder).absoluteFilePath());
+    const QString startRoot = QStorageInfo(start).rootPath();
+    QList<Drive> drives;
+#ifdef Q_OS_WIN
+    for (const QFileInfo& drive : QDir::drives())
+        drives.append({QDir::toNativeSeparators(drive.absoluteFilePath()), QString()});
+#else
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        if (!volume.isValid() || !volume.isReady())
+            continue;
+        const QString root = volume.rootPath();
+        if (root == u"/"_qs || root == startRoot || backedByStorage(volume))
+            drives.append({root, volume.name()});
+    }
+    if (std::none_of(drives.begin(), drives.end(), [](const Drive& d) { return d.root == u"/"_qs; }))
+        drives.prepend({u"/"_qs, QString()});
+    std::sort(drives.begin(), drives.end(),
+              [](const Drive& a, const Drive& b) { return a.root < b.root; });
+#endif
+    return Drives(drives, start);
+}
+
+QString Drives::driveOf(const QString& folder) const
+{
+    QString best;
+    for (const Drive& drive : drives_) {
+        if (isUnder(folder, drive.root) && drive.root.size() > best.size())
+            best = drive.root;
+    }
+    return best;
+}
+
+QString Drives::currentFolder(const QString& drive) const
+{
+    return driveOf(startFolder_) == drive ? startFolder_ : drive;
+}
+
+QString driveText(const Drives::Drive& drive)
+{
+    return drive.label.isEmpty() ? drive.root : drive.root + u" ["_qs + drive.label + u"]"_qs;
+}
+
+bool canList(const QString& folder, QString* reason)
+{
+#ifdef Q_OS_UNIX
+    // QDir lists an unreadable folder as an empty one; opendir says why it cannot.
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (dir) {
+        ::closedir(dir);
+        return true;
+    }
+    if (reason)
+        *reason = contour::systemReason(errno);
+    return false;
+#else
+    const QFileInfo info(folder);
+    if (info.isDir() && info.isReadable())
+        return true;
+    if (reason)
+        *reason = info.exists() ? u"accès refusé"_qs : u"le dossier n'existe pas"_qs;
+    return false;
+#endif
+}
+
+} // namespace window

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace window {
+
+// The machine's drives as the user browses them, each with its current folder: the folder the
+// program started in for the drive that holds it, the root for every other drive.
+class Drives
+{
+public:
+    struct Drive
+    {
+        QString root;  // a mount path such as "/" or "/media/cle"
+        QString label; // the volume's name, if any
+    };
+
+    Drives(QList<Drive> drives, const QString& startFolder);
+
+    // Mounted, ready volumes backed by storage, always with the root and the start folder's.
+    static Drives fromSystem(const QString& startFolder);
+
+    const QList<Drive>& list() const { return drives_; }
+    QString startFolder() const { return startFolder_; }
+
+    // The drive whose root is the longest leading part of the folder.
+    QString driveOf(const QString& folder) const;
+    QString currentFolder(const QString& drive) const;
+
+private:
+    QList<Drive> drives_;
+    QString startFolder_;
+};
+
+// Whether a folder can be listed now; when not, the reason in French.
+bool canList(const QString& folder, QString* reason);
+
+// The text shown for a drive in a drive list.
+QString driveText(const Drives::Drive& drive);
+
+} // namespace window

@@ -1,0 +1,88 @@
+#include "window/FileList.h"
+
+#include "window/Drives.h"
+
+#include <QDir>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+
+namespace window {
+
+FileList::FileList(QWidget* parent) : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+    connect(this, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!selectedItems().isEmpty())
+            emit entrySelected();
+    });
+    // Clicking the entry that is already selected selects it again, as far as the user knows.
+    connect(this, &QListWidget::itemClicked, this, [this] {
+        if (pressOnSelected_)
+            emit entrySelected();
+    });
+    connect(this, &QListWidget::itemDoubleClicked, this, &FileList::entryActivated);
+}
+
+bool FileList::setFolder(const QString& folder, QString* reason)
+{
+    if (!canList(folder, reason))
+        return false;
+    folder_ = folder;
+    fill();
+    return true;
+}
+
+void FileList::refresh()
+{
+    const QString selected = selectedName();
+    const QSignalBlocker quiet(this);
+    fill();
+    const auto found = findItems(selected, Qt::MatchExactly);
+    if (!selected.isEmpty() && !found.isEmpty())
+        setCurrentItem(found.first());
+}
+
+QString FileList::selectedName() const
+{
+    const auto selected = selectedItems();
+    return selected.isEmpty() ? QString() : selected.first()->text();
+}
+
+bool FileList::selectName(const QString& name)
+{
+    const auto found = findItems(name, Qt::MatchExactly);
+    if (found.isEmpty())
+        return false;
+    setCurrentItem(found.first());
+    return true;
+}
+
+void FileList::mousePressEvent(QMouseEvent* event)
+{
+    const QListWidgetItem* item = itemAt(event->position().toPoint());
+    pressOnSelected_ = item && item->isSelected();
+    QListWidget::mousePressEvent(event);
+}
+
+void FileList::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentItem()) {
+        emit entryActivated();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void FileList::fill()
+{
+    clear();
+    QDir dir(folder_);
+    const QStringList names = dir.entryList({pattern_}, QDir::Files,
+                                            QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
+    addItems(names);
+    setCurrentRow(-1);
+}
+
+} // namespace window

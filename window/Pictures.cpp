@@ -1,0 +1,79 @@
+#include "window/Pictures.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace window {
+
+namespace {
+
+const QColor kSlateBlue(102, 102, 153);
+const QColor kPaleYellow(255, 255, 153);
+const QColor kLightGreen(153, 255, 102);
+
+} // namespace
+
+QImage indicatorPicture()
+{
+    QImage image(30, 30, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    // Few flat colours, as a small palette picture has: no antialiasing.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kSlateBlue);
+    painter.drawRoundedRect(QRect(0, 0, 30, 30), 6, 6);
+    painter.setBrush(kPaleYellow);
+    painter.drawRoundedRect(QRect(2, 2, 26, 26), 4, 4);
+
+    QPainterPath arrow;
+    arrow.moveTo(7, 12);
+    arrow.lineTo(15, 12);
+    arrow.lineTo(15, 7);
+    arrow.lineTo(23, 15);
+    arrow.lineTo(15, 23);
+    arrow.lineTo(15, 18);
+    arrow.lineTo(7, 18);
+    arrow.closeSubpath();
+    painter.setPen(QPen(kSlateBlue, 1));
+    painter.setBrush(kLightGreen);
+    painter.drawPath(arrow);
+    return image;
+}
+
+QImage iconPicture(int size)
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        const QRect ring(5, 8, 24, 16);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 0));
+        painter.drawEllipse(ring);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor(0, 0, 255), 2));
+        painter.drawArc(ring, 0, 180 * 16);
+        painter.setPen(QPen(QColor(255, 0, 0), 2));
+        painter.drawArc(ring, 180 * 16, 180 * 16);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.drawLine(1, 16, 31, 16);
+        painter.drawLine(3, 4, 3, 28);
+        // The version mark: a small "v".
+        painter.setPen(QPen(QColor(0, 100, 0), 1));
+        painter.drawLine(19, 18, 21, 22);
+        painter.drawLine(21, 22, 23, 18);
+    }
+    return size == 32 ? image : image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+QIcon programIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        icon.addPixmap(QPixmap::fromImage(iconPicture(size)));
+    return icon;
+}
+
+} // namespace window

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+
+namespace window {
+
+// The arrow beside the button to press next: 30 x 30, a rounded square framed in slate blue and
+// filled pale yellow, a light-green arrow pointing right; transparent outside the frame.
+QImage indicatorPicture();
+
+// The program's icon at a given size (32 is its native one): a yellow ring, blue above and red
+// below, crossed by the axes, with a small green version mark, on white.
+QImage iconPicture(int size = 32);
+QIcon programIcon();
+
+} // namespace window

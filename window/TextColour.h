@@ -1,0 +1,13 @@
+#pragma once
+
+class QWidget;
+
+namespace window {
+
+// The two system colours the lists' text switches between: grey (unavailable) text, as the
+// closed output side shows it, and ordinary window text.
+enum class TextColour { Grey, WindowText };
+
+void applyTextColour(QWidget* widget, TextColour colour);
+
+} // namespace window

@@ -1,0 +1,358 @@
+#include "window/Varnel_Entier.h"
+
+#include "contour/Construction.h"
+#include "contour/DatReader.h"
+#include "contour/DatWriter.h"
+#include "contour/Title.h"
+#include "window/DrawingSurface.h"
+#include "window/DriveList.h"
+#include "window/FileList.h"
+#include "window/FolderList.h"
+#include "window/Layout.h"
+#include "window/Pictures.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+
+#include <algorithm>
+#include <map>
+
+namespace window {
+
+namespace {
+
+const QColor kAxes(0, 0, 0);
+const QColor kHalfContour(0, 0, 255);
+const QColor kWholeContour(255, 0, 0);
+
+const QString kListFailureTitle = u"Lecteur ou dossier inaccessible"_qs;
+
+} // namespace
+
+Varnel_Entier::Varnel_Entier(Drives drives, MessageSink* messages, QWidget* parent)
+    : QWidget(parent), drives_(std::move(drives)), messages_(messages)
+{
+    if (!messages_) {
+        ownBoxes_ = std::make_unique<MessageBoxes>(this);
+        messages_ = ownBoxes_.get();
+    }
+    setObjectName(u"Varnel_Entier"_qs);
+    setFixedSize(kClientWidth / kTwipsPerPixel, kClientHeight / kTwipsPerPixel);
+    setWindowIcon(programIcon());
+    createControls();
+    fillLists();
+    connectControls();
+    Form_Load();
+    Drv_In->setFocus();
+}
+
+Varnel_Entier::~Varnel_Entier() = default;
+
+void Varnel_Entier::createControls()
+{
+    const QPixmap indicator = QPixmap::fromImage(indicatorPicture());
+    std::map<int, QWidget*> focusOrder;
+    for (const ControlSpec& spec : kLayout) {
+        QWidget* control = nullptr;
+        const QString caption = spec.caption.toString();
+        switch (spec.kind) {
+        case ControlKind::Label: {
+            auto* label = new QLabel(caption, this);
+            label->setTextFormat(Qt::PlainText);
+            control = label;
+            break;
+        }
+        case ControlKind::CommandButton:
+            control = new QPushButton(caption, this);
+            break;
+        case ControlKind::TextBox:
+            control = new QLineEdit(caption, this);
+            break;
+        case ControlKind::DriveList:
+            control = new DriveList(this);
+            break;
+        case ControlKind::FolderList:
+            control = new FolderList(drives_, this);
+            break;
+        case ControlKind::FileList: {
+            auto* files = new FileList(this);
+            files->setPattern(caption);
+            control = files;
+            break;
+        }
+        case ControlKind::DrawingSurface:
+            control = new DrawingSurface(this);
+            control->setFocusPolicy(Qt::NoFocus);
+            break;
+        case ControlKind::Image: {
+            auto* image = new QLabel(this);
+            image->setPixmap(indicator);
+            control = image;
+            break;
+        }
+        }
+        control->setObjectName(spec.name.toString());
+        control->setGeometry(pixels(spec));
+        control->setEnabled(spec.enabled);
+        control->setVisible(spec.visible);
+        if (spec.tab >= 0 && control->focusPolicy() != Qt::NoFocus)
+            focusOrder[spec.tab] = control;
+    }
+    for (auto it = focusOrder.begin(); std::next(it) != focusOrder.end(); ++it)
+        setTabOrder(it->second, std::next(it)->second);
+
+    const auto find = [this](auto*& member, const char16_t* name) {
+        member = findChild<std::remove_reference_t<decltype(*member)>*>(QString::fromUtf16(name),
+                                                                         Qt::FindDirectChildrenOnly);
+        Q_ASSERT(member);
+    };
+    find(Label1, u"Label1");
+    find(Lbl_Commentaire_Fichier, u"Lbl_Commentaire_Fichier");
+    find(Drv_In, u"Drv_In");
+    find(File_In, u"File_In");
+    find(Trace_In, u"Trace_In");
+    find(Dir_In, u"Dir_In");
+    find(Trace_Out, u"Trace_Out");
+    find(Img_Charger, u"Img_Charger");
+    find(Bt_Charge, u"Bt_Charge");
+    find(Img_Generer, u"Img_Generer");
+    find(Bt_Process, u"Bt_Process");
+    find(Label2, u"Label2");
+    find(Drv_Out, u"Drv_Out");
+    find(File_Out, u"File_Out");
+    find(Dir_Out, u"Dir_Out");
+    find(Img_Sauver, u"Img_Sauver");
+    find(Bt_Sauve, u"Bt_Sauve");
+    find(Txt_File_Out, u"Txt_File_Out");
+
+    // The comment label is framed, and shows the whole of a long comment in its tooltip.
+    Lbl_Commentaire_Fichier->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Trace_In->setUserCoordinates(-0.05, 0.05, 1.1, -0.6);
+    Trace_Out->setUserCoordinates(-0.05, 0.55, 1.1, -1.1);
+    Drv_Out->setTextColour(TextColour::Grey);
+    Dir_Out->setTextColour(TextColour::Grey);
+}
+
+void Varnel_Entier::fillLists()
+{
+    // Both columns show the folder the program started in, or the root if it cannot be listed.
+    QString start = drives_.startFolder();
+    if (!canList(start, nullptr))
+        start = drives_.driveOf(start);
+    for (auto [drives, folders, files] : {std::tuple{Drv_In, Dir_In, File_In},
+                                          std::tuple{Drv_Out, Dir_Out, File_Out}}) {
+        folders->setPath(start, nullptr);
+        drives->setDrives(drives_, drives_.driveOf(folders->path()));
+        files->setFolder(folders->path(), nullptr);
+    }
+}
+
+void Varnel_Entier::connectControls()
+{
+    connect(File_In, &FileList::entrySelected, this, &Varnel_Entier::File_In_Click);
+    connect(File_In, &FileList::entryActivated, this, &Varnel_Entier::File_In_DblClick);
+    connect(Bt_Charge, &QPushButton::clicked, this, &Varnel_Entier::Bt_Charge_Click);
+    connect(Bt_Process, &QPushButton::clicked, this, &Varnel_Entier::Bt_Process_Click);
+    connect(Bt_Sauve, &QPushButton::clicked, this, &Varnel_Entier::Bt_Sauve_Click);
+    connect(Drv_In, &DriveList::driveChanged, this, &Varnel_Entier::Drv_In_Change);
+    connect(Dir_In, &FolderList::pathChanged, this, &Varnel_Entier::Dir_In_Change);
+    connect(Drv_Out, &DriveList::driveChanged, this, &Varnel_Entier::Drv_Out_Change);
+    connect(Dir_Out, &FolderList::pathChanged, this, &Varnel_Entier::Dir_Out_Change);
+    connect(File_Out, &FileList::entrySelected, this, &Varnel_Entier::File_Out_Click);
+    for (FolderList* folders : {Dir_In, Dir_Out}) {
+        connect(folders, &FolderList::openFailed, this,
+                [this](const QString& folder, const QString& reason) {
+                    messages_->show(contour::critical(
+                        QStringLiteral("Le dossier « %1 » ne peut pas être ouvert : %2.")
+                            .arg(QDir::toNativeSeparators(folder), reason),
+                        kListFailureTitle));
+                });
+    }
+}
+
+// E1
+void Varnel_Entier::Form_Load()
+{
+    setWindowTitle(u"Génération de fichiers DAT de varnels entiers à partir de demi varnels. "_qs +
+                   QString::fromUtf16(contour::kVersion));
+}
+
+// E2
+void Varnel_Entier::File_In_Click()
+{
+    Bt_Charge->setEnabled(true);
+    Img_Charger->show();
+    state_.Fichier_In = File_In->folder() + QDir::separator() + File_In->selectedName();
+}
+
+// E3
+void Varnel_Entier::File_In_DblClick()
+{
+    Bt_Charge->setEnabled(true);
+    Bt_Charge_Click();
+}
+
+// E4
+void Varnel_Entier::Bt_Charge_Click()
+{
+    Trace_Out->clear();
+    clearAndDrawAxes(Trace_In, 0.03f, -0.53f);
+
+    const contour::HalfContourRead read = contour::readHalfContour(state_.Fichier_In);
+    if (!read.accepted()) {
+        contour::storeHalfContour(state_, read, {});
+        messages_->show(*read.refusal);
+        setComment(kPlaceholder.toString());
+        Bt_Process->setEnabled(false);
+        Bt_Charge->setEnabled(false);
+        Img_Charger->hide();
+        Img_Generer->hide();
+        Img_Sauver->hide();
+        return;
+    }
+    setComment(*read.comment);
+    setOutputSideOpen(false);
+    contour::storeHalfContour(state_, read, [this](float x1, float y1, float x2, float y2) {
+        Trace_In->segment(x1, y1, x2, y2, kHalfContour);
+    });
+    Bt_Process->setEnabled(true);
+    Img_Charger->hide();
+    Img_Generer->show();
+    Img_Sauver->hide();
+}
+
+// E5
+void Varnel_Entier::Bt_Process_Click()
+{
+    clearAndDrawAxes(Trace_Out, 0.53f, -0.53f);
+    const auto origin = contour::usableOrigin(state_);
+    if (!origin.ok())
+        return refuseGeneration(origin.refusal());
+    // The title is checked before anything changes, so a refusal leaves the earlier whole
+    // contour, its title and its proposed name as they were.
+    const auto dimensions = contour::readDimensions(state_.Commentaire_In, locale_);
+    if (!dimensions.ok())
+        return refuseGeneration(dimensions.refusal());
+
+    contour::buildWholeContour(state_, origin.value());
+    for (qint16 i = 2; i <= state_.Nb_Out; ++i) {
+        Trace_Out->segment(float(state_.X_Out[i - 1]), state_.Y_Out[i - 1],
+                           float(state_.X_Out[i]), state_.Y_Out[i], kWholeContour);
+    }
+
+    setOutputSideOpen(true);
+    Drv_Out->setDrive(Drv_In->drive());
+    QString reason;
+    if (Dir_Out->setPath(Dir_In->path(), &reason)) {
+        File_Out->setFolder(File_In->folder(), nullptr);
+    } else {
+        listFailure(QStringLiteral("Le dossier « %1 » ne peut pas être ouvert : %2.")
+                        .arg(QDir::toNativeSeparators(Dir_In->path()), reason),
+                    Drv_Out, Dir_Out);
+        File_Out->setFolder(Dir_Out->path(), nullptr);
+    }
+    Img_Sauver->show();
+    Img_Charger->hide();
+    Img_Generer->hide();
+    Txt_File_Out->setText(contour::rewriteTitle(state_, dimensions.value()));
+}
+
+// E6
+void Varnel_Entier::Bt_Sauve_Click()
+{
+    const contour::Message message =
+        contour::saveWholeContour(state_, File_Out->folder(), Txt_File_Out->text(), locale_);
+    messages_->show(message);
+    // The new file shows in the output list; nothing else changes.
+    if (message.style == contour::MessageStyle::Plain)
+        File_Out->refresh();
+}
+
+// E7
+void Varnel_Entier::Drv_In_Change()
+{
+    QString reason;
+    if (!Dir_In->setDrive(Drv_In->drive(), &reason))
+        listFailure(QStringLiteral("Le lecteur « %1 » n'est pas prêt : %2.").arg(Drv_In->drive(), reason),
+                    Drv_In, Dir_In);
+}
+
+// E8
+void Varnel_Entier::Dir_In_Change()
+{
+    QString reason;
+    if (!File_In->setFolder(Dir_In->path(), &reason))
+        listFailure(QStringLiteral("Le dossier « %1 » ne peut pas être lu : %2.")
+                        .arg(QDir::toNativeSeparators(Dir_In->path()), reason),
+                    Drv_In, Dir_In);
+}
+
+// E9
+void Varnel_Entier::Drv_Out_Change()
+{
+    QString reason;
+    if (!Dir_Out->setDrive(Drv_Out->drive(), &reason))
+        listFailure(QStringLiteral("Le lecteur « %1 » n'est pas prêt : %2.").arg(Drv_Out->drive(), reason),
+                    Drv_Out, Dir_Out);
+}
+
+// E10
+void Varnel_Entier::Dir_Out_Change()
+{
+    QString reason;
+    if (!File_Out->setFolder(Dir_Out->path(), &reason))
+        listFailure(QStringLiteral("Le dossier « %1 » ne peut pas être lu : %2.")
+                        .arg(QDir::toNativeSeparators(Dir_Out->path()), reason),
+                    Drv_Out, Dir_Out);
+}
+
+// E11
+void Varnel_Entier::File_Out_Click()
+{
+    Txt_File_Out->setText(File_Out->selectedName());
+}
+
+void Varnel_Entier::setOutputSideOpen(bool open)
+{
+    const TextColour colour = open ? TextColour::WindowText : TextColour::Grey;
+    Drv_Out->setEnabled(open);
+    Drv_Out->setTextColour(colour);
+    Dir_Out->setEnabled(open);
+    Dir_Out->setTextColour(colour);
+    File_Out->setEnabled(open);
+    Txt_File_Out->setEnabled(open);
+    Bt_Sauve->setEnabled(open);
+}
+
+void Varnel_Entier::setComment(const QString& text)
+{
+    Lbl_Commentaire_Fichier->setText(text);
+    Lbl_Commentaire_Fichier->setToolTip(
+        text == kPlaceholder ? QString()
+                             : u"<p style='white-space:pre'>"_qs + text.toHtmlEscaped() + u"</p>"_qs);
+}
+
+void Varnel_Entier::refuseGeneration(const contour::Message& message)
+{
+    messages_->show(message);
+    setComment(kPlaceholder.toString());
+    Bt_Process->setEnabled(false);
+}
+
+void Varnel_Entier::clearAndDrawAxes(DrawingSurface* surface, float ordinateTop, float ordinateBottom)
+{
+    surface->clear();
+    surface->segment(-0.03f, 0, 1.03f, 0, kAxes);
+    surface->segment(0, ordinateTop, 0, ordinateBottom, kAxes);
+}
+
+void Varnel_Entier::listFailure(const QString& text, DriveList* drives, FolderList* folders)
+{
+    messages_->show(contour::critical(text, kListFailureTitle));
+    drives->restoreDrive(drives_.driveOf(folders->path()));
+}
+
+} // namespace window

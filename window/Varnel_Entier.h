@@ -1,0 +1,89 @@
+#pragma once
+
+#include "contour/WorkingState.h"
+#include "window/Drives.h"
+#include "window/MessageSink.h"
+
+#include <QLocale>
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace window {
+
+class DrawingSurface;
+class DriveList;
+class FileList;
+class FolderList;
+
+// The program's one window: choose a half-contour file, load it, generate the whole contour,
+// choose where to save it, save.
+class Varnel_Entier : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Messages go to the given sink, or to real message boxes when there is none.
+    explicit Varnel_Entier(Drives drives, MessageSink* messages = nullptr,
+                           QWidget* parent = nullptr);
+    ~Varnel_Entier() override;
+
+    const contour::WorkingState& state() const { return state_; }
+
+    QLabel* Label1 = nullptr;
+    QLabel* Lbl_Commentaire_Fichier = nullptr;
+    DriveList* Drv_In = nullptr;
+    FileList* File_In = nullptr;
+    DrawingSurface* Trace_In = nullptr;
+    FolderList* Dir_In = nullptr;
+    DrawingSurface* Trace_Out = nullptr;
+    QLabel* Img_Charger = nullptr;
+    QPushButton* Bt_Charge = nullptr;
+    QLabel* Img_Generer = nullptr;
+    QPushButton* Bt_Process = nullptr;
+    QLabel* Label2 = nullptr;
+    DriveList* Drv_Out = nullptr;
+    FileList* File_Out = nullptr;
+    FolderList* Dir_Out = nullptr;
+    QLabel* Img_Sauver = nullptr;
+    QPushButton* Bt_Sauve = nullptr;
+    QLineEdit* Txt_File_Out = nullptr;
+
+public slots:
+    void Form_Load();
+    void File_In_Click();
+    void File_In_DblClick();
+    void Bt_Charge_Click();
+    void Bt_Process_Click();
+    void Bt_Sauve_Click();
+    void Drv_In_Change();
+    void Dir_In_Change();
+    void Drv_Out_Change();
+    void Dir_Out_Change();
+    void File_Out_Click();
+
+private:
+    void createControls();
+    void fillLists();
+    void connectControls();
+
+    void setOutputSideOpen(bool open);
+    void setComment(const QString& text);
+    void refuseGeneration(const contour::Message& message);
+    void clearAndDrawAxes(DrawingSurface* surface, float ordinateTop, float ordinateBottom);
+    // A drive or folder that cannot be shown: the user is told, and the column goes back to
+    // the drive and folder it showed last.
+    void listFailure(const QString& text, DriveList* drives, FolderList* folders);
+
+    Drives drives_;
+    std::unique_ptr<MessageBoxes> ownBoxes_;
+    MessageSink* messages_;
+    QLocale locale_ = QLocale::system();
+    contour::WorkingState state_;
+};
+
+} // namespace window
