@@ -16,8 +16,7 @@ qint16 findOrigin(const WorkingState& state)
 
 int wholeContourSize(int nbIn, int idxOrigine)
 {
-    return std::max(0, idxOrigine - 4) + std::max(0, idxOrigine - 9) + 4 +
-           2 * (nbIn - idxOrigine);
+    return std::max(0, idxOrigine - 4) + std::max(0, idxOrigine - 9) + 4 + 2 * (nbIn - idxOrigine);
 }
 
 Outcome<qint16> usableOrigin(const WorkingState& state)

@@ -37,7 +37,14 @@ Message refusal(const QString& text)
 class LineSource
 {
 public:
-    enum class Status { Line, End, TooLong, TooMuch, ReadError };
+    enum class Status
+    {
+        Line,
+        End,
+        TooLong,
+        TooMuch,
+        ReadError
+    };
 
     explicit LineSource(QIODevice& device) : device_(device) {}
 
@@ -46,8 +53,8 @@ public:
         for (;;) {
             const char* begin = buffer_.constData() + pos_;
             const qsizetype avail = buffer_.size() - pos_;
-            const char* end = std::find_if(begin, begin + avail,
-                                           [](char c) { return c == '\r' || c == '\n'; });
+            const char* end =
+                std::find_if(begin, begin + avail, [](char c) { return c == '\r' || c == '\n'; });
             const qsizetype length = end - begin;
             if (std::min(length, avail) > kMaxLineBytes) {
                 ++lineNumber_;
@@ -236,8 +243,8 @@ HalfContourRead readHalfContour(QIODevice& source)
         return fail(read, lineTooLong(1));
     case LineSource::Status::TooMuch:
     case LineSource::Status::ReadError:
-        return fail(read, QStringLiteral("Erreur de lecture du fichier : %1.")
-                              .arg(lines.errorString()));
+        return fail(read,
+                    QStringLiteral("Erreur de lecture du fichier : %1.").arg(lines.errorString()));
     }
     QByteArrayView first(line);
     if (first.startsWith("\xEF\xBB\xBF")) // byte-order mark written by some editors
@@ -255,9 +262,9 @@ HalfContourRead readHalfContour(QIODevice& source)
         if (status == LineSource::Status::TooLong)
             return fail(read, lineTooLong(lines.lineNumber()));
         if (status == LineSource::Status::TooMuch)
-            return fail(read,
-                        QStringLiteral("Fichier trop volumineux pour un demi-varnel (plus de %1 Mo).")
-                            .arg(kMaxFileBytes / (1024 * 1024)));
+            return fail(
+                read, QStringLiteral("Fichier trop volumineux pour un demi-varnel (plus de %1 Mo).")
+                          .arg(kMaxFileBytes / (1024 * 1024)));
         if (status == LineSource::Status::ReadError)
             return fail(read, QStringLiteral("Erreur de lecture à la ligne %1 : %2.")
                                   .arg(lines.lineNumber())
@@ -266,8 +273,9 @@ HalfContourRead readHalfContour(QIODevice& source)
         const int lineNumber = lines.lineNumber();
         const QByteArrayView text(line);
         const auto emptyField = [&] {
-            return fail(read, QStringLiteral("Ligne %1 : nombre attendu, champ vide trouvé.")
-                                  .arg(lineNumber));
+            return fail(
+                read,
+                QStringLiteral("Ligne %1 : nombre attendu, champ vide trouvé.").arg(lineNumber));
         };
         qsizetype p = 0;
         bool fieldBefore = false; // a field stands before the next comma on this line
@@ -342,7 +350,9 @@ HalfContourRead readHalfContour(const QString& path)
         return fail(read, QStringLiteral("Le fichier « %1 » ne peut pas être ouvert : %2.")
                               .arg(path, systemReason(error)));
     }
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         HalfContourRead read;

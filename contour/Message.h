@@ -5,7 +5,11 @@
 namespace contour {
 
 // The two message-box styles the program uses: a critical stop with OK, or a plain OK box.
-enum class MessageStyle : int { Plain = 0, Critical = 16 };
+enum class MessageStyle : int
+{
+    Plain = 0,
+    Critical = 16
+};
 
 // What the core asks the window to tell the user; the window turns it into a modal box.
 struct Message

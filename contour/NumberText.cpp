@@ -18,8 +18,7 @@ struct Decimal
     int exponent = 0;
 };
 
-template <typename T>
-Decimal toDecimal(T magnitude, int significant)
+template <typename T> Decimal toDecimal(T magnitude, int significant)
 {
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
@@ -44,14 +43,13 @@ QString nonFinite(double value)
     return value < 0 ? QStringLiteral("-inf") : QStringLiteral(" inf");
 }
 
-template <typename T>
-QString fixed5(T value, int significant, const QLocale& locale)
+template <typename T> QString fixed5(T value, int significant, const QLocale& locale)
 {
     if (!std::isfinite(value))
         return nonFinite(value);
     // The separator must be one character for remp_virg_point to find it.
-    const QString point = locale.decimalPoint().size() == 1 ? locale.decimalPoint()
-                                                            : QStringLiteral(",");
+    const QString point =
+        locale.decimalPoint().size() == 1 ? locale.decimalPoint() : QStringLiteral(",");
     std::string kept = "0";
     if (value != 0) {
         const Decimal decimal = toDecimal(std::fabs(value), significant);

@@ -8,8 +8,7 @@
 namespace contour {
 
 // Either a value or the French message that explains why there is none.
-template <typename T>
-class Outcome
+template <typename T> class Outcome
 {
 public:
     Outcome(T value) : value_(std::move(value)) {}

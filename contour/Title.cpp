@@ -35,7 +35,12 @@ Message unreadable(const QString& reason)
                     QString::fromUtf16(kTitreAlerte));
 }
 
-enum class Reading { Number, NotANumber, TooLarge };
+enum class Reading
+{
+    Number,
+    NotANumber,
+    TooLarge
+};
 
 Reading toSingle(const QString& text, const QLocale& locale, float& value)
 {
@@ -62,7 +67,9 @@ Outcome<Dimensions> readDimensions(const QString& commentaire, const QLocale& lo
     const qint16 P3 = WhereIs(commentaire, QStringLiteral(" - "));
     if (P1 == 0 || P2 == 0 || P3 == 0)
         return unreadable(QStringLiteral("il y manque « %1 ».")
-                              .arg(P1 == 0 ? u":"_qs : P2 == 0 ? u"x"_qs : u"-"_qs));
+                              .arg(P1 == 0   ? u":"_qs
+                                   : P2 == 0 ? u"x"_qs
+                                             : u"-"_qs));
     if (P2 - P1 - 2 < 0 || P3 - P2 - 2 < 0)
         return unreadable(QStringLiteral("« : », « x » et « - » n'y sont pas dans cet ordre."));
 

@@ -63,10 +63,10 @@ private slots:
         QTest::newRow("origin 8") << 10 << QList<int>{8} << u"1 2 3 4 4 3 2 1 -9 8 9 10"_qs;
         QTest::newRow("origin 9") << 12 << QList<int>{9}
                                   << u"1 2 3 4 5 4 3 2 1 -11 -10 9 10 11 12"_qs;
-        QTest::newRow("origin 10") << 12 << QList<int>{10}
-                                   << u"1 2 3 4 5 6 -5 4 3 2 1 -11 10 11 12"_qs;
-        QTest::newRow("origin last, never reached") << 10 << QList<int>{10}
-                                                    << u"1 2 3 4 5 6 -5 4 3 2 1"_qs;
+        QTest::newRow("origin 10")
+            << 12 << QList<int>{10} << u"1 2 3 4 5 6 -5 4 3 2 1 -11 10 11 12"_qs;
+        QTest::newRow("origin last, never reached")
+            << 10 << QList<int>{10} << u"1 2 3 4 5 6 -5 4 3 2 1"_qs;
     }
 
     void runs()

@@ -52,9 +52,8 @@ protected:
     qint64 readData(char* data, qint64 maxSize) override
     {
         for (qint64 i = 0; i < maxSize; ++i, ++taken) {
-            data[i] = taken < head_.size()
-                          ? head_[taken]
-                          : pattern_[(taken - head_.size()) % pattern_.size()];
+            data[i] = taken < head_.size() ? head_[taken]
+                                           : pattern_[(taken - head_.size()) % pattern_.size()];
         }
         return maxSize;
     }
@@ -78,19 +77,18 @@ private slots:
         QTest::addColumn<QString>("comment");
         QTest::addColumn<QList<double>>("points");
 
-        QTest::newRow("mark alone") << QByteArray("Varnel :\r\n") << u"Varnel :"_qs
-                                    << QList<double>{};
-        QTest::newRow("mark alone, no line end") << QByteArray("Varnel :") << u"Varnel :"_qs
-                                                 << QList<double>{};
-        QTest::newRow("blanks before the mark")
-            << QByteArray("  \tVarnel : 12 x 90\r\n0 0\r\n") << u"Varnel : 12 x 90"_qs
-            << QList<double>{0, 0};
+        QTest::newRow("mark alone")
+            << QByteArray("Varnel :\r\n") << u"Varnel :"_qs << QList<double>{};
+        QTest::newRow("mark alone, no line end")
+            << QByteArray("Varnel :") << u"Varnel :"_qs << QList<double>{};
+        QTest::newRow("blanks before the mark") << QByteArray("  \tVarnel : 12 x 90\r\n0 0\r\n")
+                                                << u"Varnel : 12 x 90"_qs << QList<double>{0, 0};
         QTest::newRow("comment cut at a comma, rest of line ignored")
             << QByteArray("Varnel : 12 x 90 - a, b 7\r\n0.5 -0.25\r\n")
             << u"Varnel : 12 x 90 - a"_qs << QList<double>{0.5, -0.25};
         QTest::newRow("quoted comment keeps its comma")
-            << QByteArray("\"Varnel : 1 x 2 - a, b\" 3 4\r\n1 2\r\n")
-            << u"Varnel : 1 x 2 - a, b"_qs << QList<double>{1, 2};
+            << QByteArray("\"Varnel : 1 x 2 - a, b\" 3 4\r\n1 2\r\n") << u"Varnel : 1 x 2 - a, b"_qs
+            << QList<double>{1, 2};
         QTest::newRow("quoted comment without its closing quote")
             << QByteArray("\"Varnel : 1 x 2\r\n1 2\r\n") << u"Varnel : 1 x 2"_qs
             << QList<double>{1, 2};
@@ -107,19 +105,17 @@ private slots:
         QTest::newRow("signs, bare fractions, exponents")
             << QByteArray("Varnel :\r\n+.5 -5.\r\n1.0E-02 -2.5e+1\r\n") << u"Varnel :"_qs
             << QList<double>{0.5, -5, 0.01, -25};
-        QTest::newRow("LF line ends") << QByteArray("Varnel :\n1 2\n3 4\n") << u"Varnel :"_qs
-                                      << QList<double>{1, 2, 3, 4};
-        QTest::newRow("CR line ends") << QByteArray("Varnel :\r1 2\r3 4\r") << u"Varnel :"_qs
-                                      << QList<double>{1, 2, 3, 4};
+        QTest::newRow("LF line ends")
+            << QByteArray("Varnel :\n1 2\n3 4\n") << u"Varnel :"_qs << QList<double>{1, 2, 3, 4};
+        QTest::newRow("CR line ends")
+            << QByteArray("Varnel :\r1 2\r3 4\r") << u"Varnel :"_qs << QList<double>{1, 2, 3, 4};
         QTest::newRow("tabs, blank lines, trailing blanks")
             << QByteArray("Varnel :\r\n\r\n\t1\t2 \t\r\n   \r\n\r\n3 4  \r\n\r\n\r\n")
             << u"Varnel :"_qs << QList<double>{1, 2, 3, 4};
-        QTest::newRow("points not tied to lines")
-            << QByteArray("Varnel :\r\n1 2 3\r\n4\r\n") << u"Varnel :"_qs
-            << QList<double>{1, 2, 3, 4};
+        QTest::newRow("points not tied to lines") << QByteArray("Varnel :\r\n1 2 3\r\n4\r\n")
+                                                  << u"Varnel :"_qs << QList<double>{1, 2, 3, 4};
         QTest::newRow("last pair without a line end")
-            << QByteArray("Varnel :\r\n1 2\r\n3 4") << u"Varnel :"_qs
-            << QList<double>{1, 2, 3, 4};
+            << QByteArray("Varnel :\r\n1 2\r\n3 4") << u"Varnel :"_qs << QList<double>{1, 2, 3, 4};
         QTest::newRow("UTF-8 comment") << QByteArray("Varnel : 1 x 2 - \xc3\xa9t\xc3\xa9\r\n")
                                        << u"Varnel : 1 x 2 - été"_qs << QList<double>{};
         QTest::newRow("Windows-1252 comment")
@@ -152,11 +148,10 @@ private slots:
         QTest::newRow("mark without its space") << QByteArray("Varnel: 12 x 90\r\n") << mark;
         QTest::newRow("shorter than the mark") << QByteArray("Varnel\r\n") << mark;
         QTest::newRow("mark on the second line") << QByteArray("\r\nVarnel :\r\n") << mark;
-        QTest::newRow("not a number")
-            << QByteArray("Varnel :\r\n1 2\r\n0.5 abc\r\n")
-            << u"Ligne 3 : nombre attendu, « abc » trouvé."_qs;
-        QTest::newRow("decimal comma then text")
-            << QByteArray("Varnel :\r\n0,5x 1\r\n") << u"Ligne 2 : nombre attendu, « 5x » trouvé."_qs;
+        QTest::newRow("not a number") << QByteArray("Varnel :\r\n1 2\r\n0.5 abc\r\n")
+                                      << u"Ligne 3 : nombre attendu, « abc » trouvé."_qs;
+        QTest::newRow("decimal comma then text") << QByteArray("Varnel :\r\n0,5x 1\r\n")
+                                                 << u"Ligne 2 : nombre attendu, « 5x » trouvé."_qs;
         for (const char* token : {"nan", "inf", "1e400", "0x10", "1.2.3", "--1", "1e", ".", "1-"}) {
             QTest::addRow("token %s", token)
                 << (QByteArray("Varnel :\r\n1 ") + token + "\r\n")
@@ -173,14 +168,16 @@ private slots:
                                     << u"Ligne 2 : nombre attendu, champ vide trouvé."_qs;
         QTest::newRow("comma ending a line") << QByteArray("Varnel :\r\n1 2,\r\n3 4\r\n")
                                              << u"Ligne 2 : nombre attendu, champ vide trouvé."_qs;
-        QTest::newRow("comma starting a line") << QByteArray("Varnel :\r\n1 2\r\n,3 4\r\n")
-                                               << u"Ligne 3 : nombre attendu, champ vide trouvé."_qs;
+        QTest::newRow("comma starting a line")
+            << QByteArray("Varnel :\r\n1 2\r\n,3 4\r\n")
+            << u"Ligne 3 : nombre attendu, champ vide trouvé."_qs;
         QTest::newRow("1001 points")
             << pointsFile(1001)
             << u"Le fichier contient plus de 1000 points (le point 1001 commence à la ligne 1002)."_qs;
         QTest::newRow("line too long")
             << (QByteArray("Varnel :\r\n1 ") + QByteArray(kMaxLineBytes + 10, '1') + "\r\n")
-            << QStringLiteral("Ligne 2 : ligne trop longue (plus de %1 octets).").arg(kMaxLineBytes);
+            << QStringLiteral("Ligne 2 : ligne trop longue (plus de %1 octets).")
+                   .arg(kMaxLineBytes);
     }
 
     void refused()
@@ -210,7 +207,9 @@ private slots:
         QCOMPARE(state.Nb_In, qint16(2));
 
         int drawn = 0;
-        const auto count = [&](float, float, float, float) { ++drawn; };
+        const auto count = [&](float, float, float, float) {
+            ++drawn;
+        };
         storeHalfContour(state, readBytes("Varnel : second\r\n5 6\r\n7 x\r\n"), count);
         QCOMPARE(state.Commentaire_In, u"Varnel : second"_qs);
         QCOMPARE(state.Nb_In, qint16(2));
@@ -252,18 +251,18 @@ private slots:
         QTest::addColumn<QString>("start");
         QTest::addColumn<qint64>("bound");
 
-        QTest::newRow("endless points") << QByteArray("Varnel :\n") << QByteArray("0.5 -0.25\n")
-                                        << u"Le fichier contient plus de 1000 points"_qs
-                                        << qint64(128 * 1024);
-        QTest::newRow("endless single line") << QByteArray("Varnel :\n") << QByteArray("1")
-                                             << u"Ligne 2 : ligne trop longue"_qs
-                                             << qint64(kMaxLineBytes + 128 * 1024);
-        QTest::newRow("endless blank lines") << QByteArray("Varnel :\n") << QByteArray("\n")
-                                             << u"Fichier trop volumineux"_qs
-                                             << qint64(kMaxFileBytes + 128 * 1024);
-        QTest::newRow("endless first line") << QByteArray() << QByteArray("Varnel")
-                                            << u"Ligne 1 : ligne trop longue"_qs
-                                            << qint64(kMaxLineBytes + 128 * 1024);
+        QTest::newRow("endless points")
+            << QByteArray("Varnel :\n") << QByteArray("0.5 -0.25\n")
+            << u"Le fichier contient plus de 1000 points"_qs << qint64(128 * 1024);
+        QTest::newRow("endless single line")
+            << QByteArray("Varnel :\n") << QByteArray("1") << u"Ligne 2 : ligne trop longue"_qs
+            << qint64(kMaxLineBytes + 128 * 1024);
+        QTest::newRow("endless blank lines")
+            << QByteArray("Varnel :\n") << QByteArray("\n") << u"Fichier trop volumineux"_qs
+            << qint64(kMaxFileBytes + 128 * 1024);
+        QTest::newRow("endless first line")
+            << QByteArray() << QByteArray("Varnel") << u"Ligne 1 : ligne trop longue"_qs
+            << qint64(kMaxLineBytes + 128 * 1024);
     }
 
     void endlessSourcesStopEarly()

@@ -107,9 +107,10 @@ private slots:
         QTest::newRow("extra blanks") << u"C"_qs << u"Varnel :  12  x  90  - a"_qs
                                       << u"Varnel : 12 x 180 - Entier - Mevrandot v1.0.2"_qs
                                       << u"Varnel entier 12 x 180.dat"_qs;
-        QTest::newRow("large B in exponent form") << u"C"_qs << u"Varnel : 1 x 6000000 - a"_qs
-                                                  << u"Varnel : 1 x 1.2E+07 - Entier - Mevrandot v1.0.2"_qs
-                                                  << u"Varnel entier 1 x 1.2E+07.dat"_qs;
+        QTest::newRow("large B in exponent form")
+            << u"C"_qs << u"Varnel : 1 x 6000000 - a"_qs
+            << u"Varnel : 1 x 1.2E+07 - Entier - Mevrandot v1.0.2"_qs
+            << u"Varnel entier 1 x 1.2E+07.dat"_qs;
     }
 
     void title()
@@ -119,7 +120,8 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, name);
         const auto dimensions = readDimensions(comment, QLocale(locale));
-        QVERIFY2(dimensions.ok(), qPrintable(dimensions.ok() ? QString() : dimensions.refusal().text));
+        QVERIFY2(dimensions.ok(),
+                 qPrintable(dimensions.ok() ? QString() : dimensions.refusal().text));
         WorkingState state;
         QCOMPARE(rewriteTitle(state, dimensions.value()), name);
         QCOMPARE(state.Commentaire_Out, title);
@@ -134,14 +136,15 @@ private slots:
         QTest::newRow("no dash") << u"Varnel : 12 x 90"_qs << u"il y manque « - »."_qs;
         QTest::newRow("out of order") << u"Varnel : 12 - 90 x a"_qs
                                       << u"« : », « x » et « - » n'y sont pas dans cet ordre."_qs;
-        QTest::newRow("A not a number") << u"Varnel : douze x 90 - a"_qs
-                                        << u"« douze » n'est pas un nombre."_qs;
-        QTest::newRow("B missing") << u"Varnel : 12 x  - a"_qs
-                                   << u"aucun nombre entre « x » et « - »."_qs;
+        QTest::newRow("A not a number")
+            << u"Varnel : douze x 90 - a"_qs << u"« douze » n'est pas un nombre."_qs;
+        QTest::newRow("B missing")
+            << u"Varnel : 12 x  - a"_qs << u"aucun nombre entre « x » et « - »."_qs;
         QTest::newRow("NaN") << u"Varnel : nan x 1 - a"_qs << u"« nan » n'est pas un nombre."_qs;
-        QTest::newRow("infinity") << u"Varnel : 1 x inf - a"_qs << u"« inf » n'est pas un nombre."_qs;
-        QTest::newRow("B beyond single precision") << u"Varnel : 1 x 1e39 - a"_qs
-                                                   << u"« 1e39 » est trop grand."_qs;
+        QTest::newRow("infinity") << u"Varnel : 1 x inf - a"_qs
+                                  << u"« inf » n'est pas un nombre."_qs;
+        QTest::newRow("B beyond single precision")
+            << u"Varnel : 1 x 1e39 - a"_qs << u"« 1e39 » est trop grand."_qs;
         QTest::newRow("B doubled beyond single precision")
             << u"Varnel : 1 x 2e38 - a"_qs << u"le double de « 2e38 » est trop grand."_qs;
     }

@@ -48,7 +48,8 @@ QString describe(const Varnel_Entier& w)
 {
     const bool open = w.Bt_Sauve->isEnabled();
     const bool consistent = w.Drv_Out->isEnabled() == open && w.Dir_Out->isEnabled() == open &&
-                            w.File_Out->isEnabled() == open && w.Txt_File_Out->isEnabled() == open &&
+                            w.File_Out->isEnabled() == open &&
+                            w.Txt_File_Out->isEnabled() == open &&
                             (w.Drv_Out->textColour() == TextColour::WindowText) == open &&
                             (w.Dir_Out->textColour() == TextColour::WindowText) == open;
     QStringList indicators;
@@ -62,7 +63,8 @@ QString describe(const Varnel_Entier& w)
         .arg(w.Bt_Charge->isEnabled() ? u"on" : u"off", w.Bt_Process->isEnabled() ? u"on" : u"off",
              consistent ? (open ? u"ouverte"_qs : u"fermée"_qs) : u"incohérente"_qs,
              indicators.join(u' '),
-             w.Lbl_Commentaire_Fichier->text() == kPlaceholder ? u"placeholder"_qs : u"commentaire"_qs);
+             w.Lbl_Commentaire_Fichier->text() == kPlaceholder ? u"placeholder"_qs
+                                                               : u"commentaire"_qs);
 }
 
 QRect itemRect(QListWidget* list, const QString& text)
@@ -88,8 +90,14 @@ bool colourNear(const QImage& image, QPointF at, const QColor& colour)
 }
 
 // User coordinates of the two surfaces to pixels of their drawing areas.
-QPointF inPixels(float x, float y) { return {(x + 0.05) * 246 / 1.1, (y - 0.05) * 126 / -0.6}; }
-QPointF outPixels(float x, float y) { return {(x + 0.05) * 246 / 1.1, (y - 0.55) * 246 / -1.1}; }
+QPointF inPixels(float x, float y)
+{
+    return {(x + 0.05) * 246 / 1.1, (y - 0.05) * 126 / -0.6};
+}
+QPointF outPixels(float x, float y)
+{
+    return {(x + 0.05) * 246 / 1.1, (y - 0.55) * 246 / -1.1};
+}
 
 } // namespace
 
@@ -149,11 +157,14 @@ private slots:
     {
         QVERIFY(dir_.isValid());
         writeFile(path(u"demi.dat"_qs), fixture("demi_exemple.dat"));
-        writeFile(path(u"autre.dat"_qs), "Varnel : 10 x 20 - autre\r\n0 0\r\n0.5 -0.2\r\n1 -0.1\r\n0.8 -0.05\r\n");
+        writeFile(path(u"autre.dat"_qs),
+                  "Varnel : 10 x 20 - autre\r\n0 0\r\n0.5 -0.2\r\n1 -0.1\r\n0.8 -0.05\r\n");
         writeFile(path(u"refus.dat"_qs), "Profil : 12 x 90\r\n0 0\r\n");
         writeFile(path(u"malforme.dat"_qs), "Varnel : 12 x 90 - a\r\n0 0\r\n0.5 abc\r\n");
-        writeFile(path(u"sansorigine.dat"_qs), "Varnel : 12 x 90 - a\r\n1 0\r\n0.5 -0.2\r\n0.2 -0.1\r\n0.1 -0.05\r\n");
-        writeFile(path(u"titre.dat"_qs), "Varnel : douze x 90 - a\r\n1 0\r\n0.5 -0.2\r\n0.2 -0.1\r\n0 0\r\n");
+        writeFile(path(u"sansorigine.dat"_qs),
+                  "Varnel : 12 x 90 - a\r\n1 0\r\n0.5 -0.2\r\n0.2 -0.1\r\n0.1 -0.05\r\n");
+        writeFile(path(u"titre.dat"_qs),
+                  "Varnel : douze x 90 - a\r\n1 0\r\n0.5 -0.2\r\n0.2 -0.1\r\n0 0\r\n");
         writeFile(path(u"Zeta.DAT"_qs), "Varnel : 1 x 2 - z\r\n");
         writeFile(path(u"notes.txt"_qs), "pas un DAT");
         QVERIFY(QDir(dir_.path()).mkpath(u"sous"_qs));
@@ -173,12 +184,14 @@ private slots:
 
     void createdWindow()
     {
-        QCOMPARE(w_->windowTitle(),
-                 u"Génération de fichiers DAT de varnels entiers à partir de demi varnels. v1.0.2"_qs);
+        QCOMPARE(
+            w_->windowTitle(),
+            u"Génération de fichiers DAT de varnels entiers à partir de demi varnels. v1.0.2"_qs);
         QCOMPARE(w_->size(), QSize(550, 406));
         QCOMPARE(w_->minimumSize(), w_->maximumSize());
         QVERIFY(!w_->windowIcon().isNull());
-        QCOMPARE(describe(*w_), u"charge off, process off, sortie fermée, indicateurs [], placeholder"_qs);
+        QCOMPARE(describe(*w_),
+                 u"charge off, process off, sortie fermée, indicateurs [], placeholder"_qs);
         QCOMPARE(w_->focusWidget(), static_cast<QWidget*>(w_->Drv_In));
         QCOMPARE(w_->Txt_File_Out->text(), u"-- Nouveau fichier --"_qs);
         QCOMPARE(w_->Bt_Charge->text(), u"Charger le fichier \"Demi-Varnel\""_qs);
@@ -187,8 +200,9 @@ private slots:
         QCOMPARE(w_->Label1->text(), u"Fichier à traiter"_qs);
         QCOMPARE(w_->Label2->text(), u"Fichier à sauver"_qs);
         // Both columns show the start folder, its files matching *.dat in any case, sorted.
-        const QStringList expected{u"autre.dat"_qs, u"demi.dat"_qs, u"malforme.dat"_qs, u"refus.dat"_qs,
-                                   u"sansorigine.dat"_qs, u"titre.dat"_qs, u"Zeta.DAT"_qs};
+        const QStringList expected{u"autre.dat"_qs, u"demi.dat"_qs,        u"malforme.dat"_qs,
+                                   u"refus.dat"_qs, u"sansorigine.dat"_qs, u"titre.dat"_qs,
+                                   u"Zeta.DAT"_qs};
         for (FileList* files : {w_->File_In, w_->File_Out}) {
             QStringList names;
             for (int i = 0; i < files->count(); ++i)
@@ -207,7 +221,8 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("rect");
         QTest::newRow("Label1") << u"Label1"_qs << QRect(8, 8, 81, 17);
-        QTest::newRow("Lbl_Commentaire_Fichier") << u"Lbl_Commentaire_Fichier"_qs << QRect(296, 8, 233, 17);
+        QTest::newRow("Lbl_Commentaire_Fichier")
+            << u"Lbl_Commentaire_Fichier"_qs << QRect(296, 8, 233, 17);
         QTest::newRow("Drv_In") << u"Drv_In"_qs << QRect(8, 24, 129, 21);
         QTest::newRow("File_In") << u"File_In"_qs << QRect(144, 24, 145, 136);
         QTest::newRow("Trace_In") << u"Trace_In"_qs << QRect(296, 24, 250, 130);
@@ -246,48 +261,62 @@ private slots:
     {
         QTest::addColumn<QStringList>("actions");
         QTest::addColumn<QString>("state");
-        const QString fileChosen = u"charge on, process off, sortie fermée, indicateurs [Charger], placeholder"_qs;
-        const QString loaded = u"charge on, process on, sortie fermée, indicateurs [Generer], commentaire"_qs;
-        const QString generated = u"charge on, process on, sortie ouverte, indicateurs [Sauver], commentaire"_qs;
-        const QString refused = u"charge off, process off, sortie fermée, indicateurs [], placeholder"_qs;
-        const QString generationRefused = u"charge on, process off, sortie fermée, indicateurs [Generer], placeholder"_qs;
+        const QString fileChosen =
+            u"charge on, process off, sortie fermée, indicateurs [Charger], placeholder"_qs;
+        const QString loaded =
+            u"charge on, process on, sortie fermée, indicateurs [Generer], commentaire"_qs;
+        const QString generated =
+            u"charge on, process on, sortie ouverte, indicateurs [Sauver], commentaire"_qs;
+        const QString refused =
+            u"charge off, process off, sortie fermée, indicateurs [], placeholder"_qs;
+        const QString generationRefused =
+            u"charge on, process off, sortie fermée, indicateurs [Generer], placeholder"_qs;
 
         QTest::newRow("file chosen") << QStringList{u"select demi.dat"_qs} << fileChosen;
         QTest::newRow("loaded") << QStringList{u"select demi.dat"_qs, u"load"_qs} << loaded;
         QTest::newRow("double-click loads") << QStringList{u"open demi.dat"_qs} << loaded;
-        QTest::newRow("generated") << QStringList{u"select demi.dat"_qs, u"load"_qs, u"generate"_qs} << generated;
+        QTest::newRow("generated")
+            << QStringList{u"select demi.dat"_qs, u"load"_qs, u"generate"_qs} << generated;
         QTest::newRow("saved: no change")
-            << QStringList{u"select demi.dat"_qs, u"load"_qs, u"generate"_qs, u"save"_qs} << generated;
+            << QStringList{u"select demi.dat"_qs, u"load"_qs, u"generate"_qs, u"save"_qs}
+            << generated;
         QTest::newRow("load refused") << QStringList{u"select refus.dat"_qs, u"load"_qs} << refused;
         QTest::newRow("file chosen after a refusal")
-            << QStringList{u"select refus.dat"_qs, u"load"_qs, u"select refus.dat"_qs} << fileChosen;
+            << QStringList{u"select refus.dat"_qs, u"load"_qs, u"select refus.dat"_qs}
+            << fileChosen;
         QTest::newRow("loaded: selecting shows two indicators")
             << QStringList{u"select demi.dat"_qs, u"load"_qs, u"select autre.dat"_qs}
             << u"charge on, process on, sortie fermée, indicateurs [Charger Generer], commentaire"_qs;
         QTest::newRow("generated: selecting shows two indicators")
-            << QStringList{u"select demi.dat"_qs, u"load"_qs, u"generate"_qs, u"select autre.dat"_qs}
+            << QStringList{u"select demi.dat"_qs, u"load"_qs, u"generate"_qs,
+                           u"select autre.dat"_qs}
             << u"charge on, process on, sortie ouverte, indicateurs [Charger Sauver], commentaire"_qs;
         QTest::newRow("refused after a generation keeps the output side open")
-            << QStringList{u"select demi.dat"_qs, u"load"_qs, u"generate"_qs, u"select refus.dat"_qs, u"load"_qs}
+            << QStringList{u"select demi.dat"_qs, u"load"_qs, u"generate"_qs,
+                           u"select refus.dat"_qs, u"load"_qs}
             << u"charge off, process off, sortie ouverte, indicateurs [], placeholder"_qs;
         QTest::newRow("malformed after a generation keeps the output side open")
-            << QStringList{u"select demi.dat"_qs, u"load"_qs, u"generate"_qs, u"select malforme.dat"_qs, u"load"_qs}
+            << QStringList{u"select demi.dat"_qs, u"load"_qs, u"generate"_qs,
+                           u"select malforme.dat"_qs, u"load"_qs}
             << u"charge off, process off, sortie ouverte, indicateurs [], placeholder"_qs;
         QTest::newRow("file chosen from a refusal with the output side open")
-            << QStringList{u"select demi.dat"_qs, u"load"_qs, u"generate"_qs, u"select refus.dat"_qs,
-                           u"load"_qs, u"select demi.dat"_qs}
+            << QStringList{u"select demi.dat"_qs,  u"load"_qs, u"generate"_qs,
+                           u"select refus.dat"_qs, u"load"_qs, u"select demi.dat"_qs}
             << u"charge on, process off, sortie ouverte, indicateurs [Charger], placeholder"_qs;
         QTest::newRow("accepted load closes the output side")
             << QStringList{u"select demi.dat"_qs, u"load"_qs, u"generate"_qs, u"load"_qs} << loaded;
-        QTest::newRow("no origin") << QStringList{u"select sansorigine.dat"_qs, u"load"_qs, u"generate"_qs}
-                                   << generationRefused;
-        QTest::newRow("unreadable title") << QStringList{u"select titre.dat"_qs, u"load"_qs, u"generate"_qs}
-                                          << generationRefused;
+        QTest::newRow("no origin")
+            << QStringList{u"select sansorigine.dat"_qs, u"load"_qs, u"generate"_qs}
+            << generationRefused;
+        QTest::newRow("unreadable title")
+            << QStringList{u"select titre.dat"_qs, u"load"_qs, u"generate"_qs} << generationRefused;
         QTest::newRow("generation refused after a selection")
-            << QStringList{u"select sansorigine.dat"_qs, u"load"_qs, u"select demi.dat"_qs, u"generate"_qs}
+            << QStringList{u"select sansorigine.dat"_qs, u"load"_qs, u"select demi.dat"_qs,
+                           u"generate"_qs}
             << u"charge on, process off, sortie fermée, indicateurs [Charger Generer], placeholder"_qs;
         QTest::newRow("generation refused left by a load")
-            << QStringList{u"select sansorigine.dat"_qs, u"load"_qs, u"generate"_qs, u"select demi.dat"_qs, u"load"_qs}
+            << QStringList{u"select sansorigine.dat"_qs, u"load"_qs, u"generate"_qs,
+                           u"select demi.dat"_qs, u"load"_qs}
             << loaded;
     }
 
@@ -304,14 +333,15 @@ private slots:
         QTest::addColumn<QStringList>("actions");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
-        QTest::newRow("foreign file") << QStringList{u"select refus.dat"_qs, u"load"_qs}
-                                      << u"Impossible de continuer"_qs
-                                      << u"Fichier non issu de Vevozed v2.1.1 ou supérieure"_qs;
-        QTest::newRow("malformed file") << QStringList{u"select malforme.dat"_qs, u"load"_qs}
-                                        << u"Impossible de continuer"_qs
-                                        << u"Ligne 3 : nombre attendu, « abc » trouvé."_qs;
-        QTest::newRow("no origin") << QStringList{u"select sansorigine.dat"_qs, u"load"_qs, u"generate"_qs}
-                                   << u"Alerte !"_qs << u"Impossible de traiter le fichier !"_qs;
+        QTest::newRow("foreign file")
+            << QStringList{u"select refus.dat"_qs, u"load"_qs} << u"Impossible de continuer"_qs
+            << u"Fichier non issu de Vevozed v2.1.1 ou supérieure"_qs;
+        QTest::newRow("malformed file")
+            << QStringList{u"select malforme.dat"_qs, u"load"_qs} << u"Impossible de continuer"_qs
+            << u"Ligne 3 : nombre attendu, « abc » trouvé."_qs;
+        QTest::newRow("no origin")
+            << QStringList{u"select sansorigine.dat"_qs, u"load"_qs, u"generate"_qs}
+            << u"Alerte !"_qs << u"Impossible de traiter le fichier !"_qs;
     }
 
     void messages()
@@ -343,8 +373,8 @@ private slots:
 
         const QString written = path(u"Sortie/Varnel entier 12 x 180.dat"_qs);
         QCOMPARE(messages_.shown.size(), 1);
-        QCOMPARE(messages_.shown[0], (Message{u"Sauvegarde de  31 points effectuée"_qs, written,
-                                             MessageStyle::Plain}));
+        QCOMPARE(messages_.shown[0],
+                 (Message{u"Sauvegarde de  31 points effectuée"_qs, written, MessageStyle::Plain}));
         QFile file(written);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), fixture("entier_exemple.dat"));
@@ -353,7 +383,8 @@ private slots:
 
     void refusedFileStillSavesTheEarlierContour()
     {
-        run({u"select demi.dat"_qs, u"load"_qs, u"generate"_qs, u"select refus.dat"_qs, u"load"_qs});
+        run({u"select demi.dat"_qs, u"load"_qs, u"generate"_qs, u"select refus.dat"_qs,
+             u"load"_qs});
         QCOMPARE(w_->Trace_Out->segmentCount(), 0);
         doubleClick(w_->Dir_Out, u"Sortie"_qs);
         w_->Txt_File_Out->setText(u"apres refus.dat"_qs);
@@ -376,7 +407,8 @@ private slots:
 
     void refusedGenerationKeepsTheEarlierWholeContour()
     {
-        run({u"select demi.dat"_qs, u"load"_qs, u"generate"_qs, u"select titre.dat"_qs, u"load"_qs});
+        run({u"select demi.dat"_qs, u"load"_qs, u"generate"_qs, u"select titre.dat"_qs,
+             u"load"_qs});
         QCOMPARE(w_->Txt_File_Out->text(), u"Varnel entier 12 x 180.dat"_qs);
         QVERIFY(!w_->Txt_File_Out->isEnabled());
         run({u"generate"_qs});
@@ -408,7 +440,8 @@ private slots:
 
     void fileInTheRootFolder()
     {
-        const QString name = QStringLiteral("varnel-test-%1.dat").arg(QCoreApplication::applicationPid());
+        const QString name =
+            QStringLiteral("varnel-test-%1.dat").arg(QCoreApplication::applicationPid());
         if (!QFileInfo(u"/"_qs).isWritable())
             QSKIP("the root folder is not writable here");
         writeFile(u"/"_qs + name, fixture("demi_exemple.dat"));
@@ -418,7 +451,8 @@ private slots:
         select(name);
         QCOMPARE(w_->state().Fichier_In, u"//"_qs + name);
         click(w_->Bt_Charge);
-        QCOMPARE(describe(*w_), u"charge on, process on, sortie fermée, indicateurs [Generer], commentaire"_qs);
+        QCOMPARE(describe(*w_),
+                 u"charge on, process on, sortie fermée, indicateurs [Generer], commentaire"_qs);
     }
 
     void plots()
@@ -455,7 +489,8 @@ private slots:
 
     void plotsClipAtTheirFrame()
     {
-        writeFile(path(u"loin.dat"_qs), "Varnel : 1 x 1 - loin\r\n0.5 -0.25\r\n2 -0.25\r\n0.5 5\r\n1e30 -1e30\r\n");
+        writeFile(path(u"loin.dat"_qs),
+                  "Varnel : 1 x 1 - loin\r\n0.5 -0.25\r\n2 -0.25\r\n0.5 5\r\n1e30 -1e30\r\n");
         w_->File_In->setFolder(dir_.path(), nullptr);
         run({u"select loin.dat"_qs, u"load"_qs});
         QVERIFY(messages_.shown.isEmpty());
@@ -468,7 +503,8 @@ private slots:
         const QRect frame = w_->Trace_In->geometry();
         const int row = frame.top() + 2 + int(inPixels(1, -0.25f).y());
         for (int x = frame.right() - 1; x < window.width(); ++x)
-            QVERIFY2(window.pixelColor(x, row) != QColor(0, 0, 255), qPrintable(QString::number(x)));
+            QVERIFY2(window.pixelColor(x, row) != QColor(0, 0, 255),
+                     qPrintable(QString::number(x)));
         QFile::remove(path(u"loin.dat"_qs));
     }
 
@@ -478,9 +514,9 @@ private slots:
         QApplication::setActiveWindow(w_.get());
         QVERIFY(QTest::qWaitForWindowActive(w_.get()));
         w_->Drv_In->setFocus();
-        const QStringList expected{u"Dir_In"_qs, u"File_In"_qs, u"Bt_Charge"_qs, u"Bt_Process"_qs,
-                                   u"Drv_Out"_qs, u"Dir_Out"_qs, u"File_Out"_qs, u"Txt_File_Out"_qs,
-                                   u"Bt_Sauve"_qs, u"Drv_In"_qs};
+        const QStringList expected{
+            u"Dir_In"_qs,  u"File_In"_qs,  u"Bt_Charge"_qs,    u"Bt_Process"_qs, u"Drv_Out"_qs,
+            u"Dir_Out"_qs, u"File_Out"_qs, u"Txt_File_Out"_qs, u"Bt_Sauve"_qs,   u"Drv_In"_qs};
         QStringList seen;
         for (int i = 0; i < expected.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -500,9 +536,10 @@ private slots:
         const QString before = describe(*w_);
         doubleClick(w_->Dir_In, u"fugace"_qs);
         QCOMPARE(messages_.shown.size(), 1);
-        QCOMPARE(messages_.shown[0].text,
-                 QStringLiteral("Le dossier « %1 » ne peut pas être ouvert : il n'existe pas ou plus.")
-                     .arg(path(u"fugace"_qs)));
+        QCOMPARE(
+            messages_.shown[0].text,
+            QStringLiteral("Le dossier « %1 » ne peut pas être ouvert : il n'existe pas ou plus.")
+                .arg(path(u"fugace"_qs)));
         QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir_.path()));
         QCOMPARE(w_->File_In->folder(), QDir::cleanPath(dir_.path()));
         QCOMPARE(describe(*w_), before);

@@ -149,14 +149,16 @@ private slots:
                                        MessageStyle::Plain}));
             QCOMPARE(contents(state.Fichier_Out), kFourPointsFile);
         }
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"Varnel entier 12 x 180.dat"_qs});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+                 QStringList{u"Varnel entier 12 x 180.dat"_qs});
     }
 
     void folderEndingInASeparatorIsJoinedAsItIs()
     {
         QTemporaryDir dir;
         WorkingState state = fourPoints();
-        const Message message = saveWholeContour(state, dir.path() + u'/', u"a.dat"_qs, QLocale::c());
+        const Message message =
+            saveWholeContour(state, dir.path() + u'/', u"a.dat"_qs, QLocale::c());
         QCOMPARE(message.style, MessageStyle::Plain);
         QCOMPARE(state.Fichier_Out, dir.path() + u"//a.dat"_qs);
         QCOMPARE(contents(dir.filePath(u"a.dat"_qs)), kFourPointsFile);
@@ -167,15 +169,17 @@ private slots:
         QTest::addColumn<QString>("folder"); // relative to a temporary folder, unless absolute
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("missing folder") << u"absent"_qs << u"a.dat"_qs
-                                        << u"le dossier « %1/absent » n'existe pas."_qs;
+        QTest::newRow("missing folder")
+            << u"absent"_qs << u"a.dat"_qs << u"le dossier « %1/absent » n'existe pas."_qs;
         QTest::newRow("empty name") << u""_qs << u""_qs << u"aucun nom de fichier n'est donné."_qs;
-        QTest::newRow("name of a folder") << u""_qs << u"sub"_qs << u"ce nom est celui d'un dossier."_qs;
-        QTest::newRow("separator leading nowhere") << u""_qs << u"nulle/part.dat"_qs
-                                                   << u"le dossier « %1/nulle » n'existe pas."_qs;
-        QTest::newRow("folder that is a file") << u"existing.dat"_qs << u"a.dat"_qs
-                                               << u"« %1/existing.dat » n'est pas un dossier."_qs;
-        QTest::newRow("device") << u"/dev"_qs << u"full"_qs << u"ce n'est pas un fichier ordinaire."_qs;
+        QTest::newRow("name of a folder")
+            << u""_qs << u"sub"_qs << u"ce nom est celui d'un dossier."_qs;
+        QTest::newRow("separator leading nowhere")
+            << u""_qs << u"nulle/part.dat"_qs << u"le dossier « %1/nulle » n'existe pas."_qs;
+        QTest::newRow("folder that is a file")
+            << u"existing.dat"_qs << u"a.dat"_qs << u"« %1/existing.dat » n'est pas un dossier."_qs;
+        QTest::newRow("device") << u"/dev"_qs << u"full"_qs
+                                << u"ce n'est pas un fichier ordinaire."_qs;
     }
 
     void failedSaves()
@@ -189,7 +193,8 @@ private slots:
         QVERIFY(existing.open(QIODevice::WriteOnly));
         existing.write("earlier");
         existing.close();
-        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const QStringList before =
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
         const QString folderPath = folder.startsWith(u'/') ? folder
                                    : folder.isEmpty()      ? dir.path()
@@ -199,11 +204,15 @@ private slots:
         QCOMPARE(state.Fichier_Out, folderPath + u'/' + name);
         QCOMPARE(message.style, MessageStyle::Critical);
         QCOMPARE(message.title, u"Sauvegarde impossible"_qs);
-        QCOMPARE(message.text, QStringLiteral("Le fichier « %1 » n'a pas été enregistré : %2")
-                                   .arg(state.Fichier_Out, reason.contains(u"%1"_qs) ? reason.arg(dir.path()) : reason));
+        QCOMPARE(message.text,
+                 QStringLiteral("Le fichier « %1 » n'a pas été enregistré : %2")
+                     .arg(state.Fichier_Out,
+                          reason.contains(u"%1"_qs) ? reason.arg(dir.path()) : reason));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
         QCOMPARE(contents(existing.fileName()), QByteArray("earlier"));
-        struct stat info {};
+        struct stat info
+        {
+        };
         QCOMPARE(::stat("/dev/full", &info), 0);
         QVERIFY(S_ISCHR(info.st_mode));
     }
@@ -231,8 +240,8 @@ private slots:
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &saved), 0);
 
         QCOMPARE(message.style, MessageStyle::Critical);
-        QVERIFY2(message.text.startsWith(QStringLiteral("Le fichier « %1 » n'a pas été enregistré : ")
-                                             .arg(path)),
+        QVERIFY2(message.text.startsWith(
+                     QStringLiteral("Le fichier « %1 » n'a pas été enregistré : ").arg(path)),
                  qPrintable(message.text));
         QCOMPARE(contents(path), QByteArray("earlier"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"a.dat"_qs});

@@ -27,8 +27,8 @@ bool isUnder(const QString& folder, const QString& root)
 
 bool backedByStorage(const QStorageInfo& volume)
 {
-    static const QSet<QByteArray> network = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs",
-                                             "9p", "afs", "ceph", "glusterfs"};
+    static const QSet<QByteArray> network = {"nfs",        "nfs4", "cifs", "smb3", "smbfs",
+                                             "fuse.sshfs", "9p",   "afs",  "ceph", "glusterfs"};
     return volume.device().startsWith("/dev/") || network.contains(volume.fileSystemType());
 }
 
@@ -55,7 +55,8 @@ Drives Drives::fromSystem(const QString& startFolder)
         if (root == u"/"_qs || root == startRoot || backedByStorage(volume))
             drives.append({root, volume.name()});
     }
-    if (std::none_of(drives.begin(), drives.end(), [](const Drive& d) { return d.root == u"/"_qs; }))
+    if (std::none_of(drives.begin(), drives.end(),
+                     [](const Drive& d) { return d.root == u"/"_qs; }))
         drives.prepend({u"/"_qs, QString()});
     std::sort(drives.begin(), drives.end(),
               [](const Drive& a, const Drive& b) { return a.root < b.root; });

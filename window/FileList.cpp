@@ -79,8 +79,8 @@ void FileList::fill()
 {
     clear();
     QDir dir(folder_);
-    const QStringList names = dir.entryList({pattern_}, QDir::Files,
-                                            QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
+    const QStringList names =
+        dir.entryList({pattern_}, QDir::Files, QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
     addItems(names);
     setCurrentRow(-1);
 }

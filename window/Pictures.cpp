@@ -65,7 +65,8 @@ QImage iconPicture(int size)
         painter.drawLine(19, 18, 21, 22);
         painter.drawLine(21, 22, 23, 18);
     }
-    return size == 32 ? image : image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return size == 32 ? image
+                      : image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
 QIcon programIcon()

@@ -6,7 +6,11 @@ namespace window {
 
 // The two system colours the lists' text switches between: grey (unavailable) text, as the
 // closed output side shows it, and ordinary window text.
-enum class TextColour { Grey, WindowText };
+enum class TextColour
+{
+    Grey,
+    WindowText
+};
 
 void applyTextColour(QWidget* widget, TextColour colour);
 

@@ -106,7 +106,7 @@ void Varnel_Entier::createControls()
 
     const auto find = [this](auto*& member, const char16_t* name) {
         member = findChild<std::remove_reference_t<decltype(*member)>*>(QString::fromUtf16(name),
-                                                                         Qt::FindDirectChildrenOnly);
+                                                                        Qt::FindDirectChildrenOnly);
         Q_ASSERT(member);
     };
     find(Label1, u"Label1");
@@ -142,8 +142,8 @@ void Varnel_Entier::fillLists()
     QString start = drives_.startFolder();
     if (!canList(start, nullptr))
         start = drives_.driveOf(start);
-    for (auto [drives, folders, files] : {std::tuple{Drv_In, Dir_In, File_In},
-                                          std::tuple{Drv_Out, Dir_Out, File_Out}}) {
+    for (auto [drives, folders, files] :
+         {std::tuple{Drv_In, Dir_In, File_In}, std::tuple{Drv_Out, Dir_Out, File_Out}}) {
         folders->setPath(start, nullptr);
         drives->setDrives(drives_, drives_.driveOf(folders->path()));
         files->setFolder(folders->path(), nullptr);
@@ -239,8 +239,8 @@ void Varnel_Entier::Bt_Process_Click()
 
     contour::buildWholeContour(state_, origin.value());
     for (qint16 i = 2; i <= state_.Nb_Out; ++i) {
-        Trace_Out->segment(float(state_.X_Out[i - 1]), state_.Y_Out[i - 1],
-                           float(state_.X_Out[i]), state_.Y_Out[i], kWholeContour);
+        Trace_Out->segment(float(state_.X_Out[i - 1]), state_.Y_Out[i - 1], float(state_.X_Out[i]),
+                           state_.Y_Out[i], kWholeContour);
     }
 
     setOutputSideOpen(true);
@@ -276,8 +276,9 @@ void Varnel_Entier::Drv_In_Change()
 {
     QString reason;
     if (!Dir_In->setDrive(Drv_In->drive(), &reason))
-        listFailure(QStringLiteral("Le lecteur « %1 » n'est pas prêt : %2.").arg(Drv_In->drive(), reason),
-                    Drv_In, Dir_In);
+        listFailure(
+            QStringLiteral("Le lecteur « %1 » n'est pas prêt : %2.").arg(Drv_In->drive(), reason),
+            Drv_In, Dir_In);
 }
 
 // E8
@@ -295,8 +296,9 @@ void Varnel_Entier::Drv_Out_Change()
 {
     QString reason;
     if (!Dir_Out->setDrive(Drv_Out->drive(), &reason))
-        listFailure(QStringLiteral("Le lecteur « %1 » n'est pas prêt : %2.").arg(Drv_Out->drive(), reason),
-                    Drv_Out, Dir_Out);
+        listFailure(
+            QStringLiteral("Le lecteur « %1 » n'est pas prêt : %2.").arg(Drv_Out->drive(), reason),
+            Drv_Out, Dir_Out);
 }
 
 // E10
@@ -330,9 +332,10 @@ void Varnel_Entier::setOutputSideOpen(bool open)
 void Varnel_Entier::setComment(const QString& text)
 {
     Lbl_Commentaire_Fichier->setText(text);
-    Lbl_Commentaire_Fichier->setToolTip(
-        text == kPlaceholder ? QString()
-                             : u"<p style='white-space:pre'>"_qs + text.toHtmlEscaped() + u"</p>"_qs);
+    Lbl_Commentaire_Fichier->setToolTip(text == kPlaceholder
+                                            ? QString()
+                                            : u"<p style='white-space:pre'>"_qs +
+                                                  text.toHtmlEscaped() + u"</p>"_qs);
 }
 
 void Varnel_Entier::refuseGeneration(const contour::Message& message)
@@ -342,7 +345,8 @@ void Varnel_Entier::refuseGeneration(const contour::Message& message)
     Bt_Process->setEnabled(false);
 }
 
-void Varnel_Entier::clearAndDrawAxes(DrawingSurface* surface, float ordinateTop, float ordinateBottom)
+void Varnel_Entier::clearAndDrawAxes(DrawingSurface* surface, float ordinateTop,
+                                     float ordinateBottom)
 {
     surface->clear();
     surface->segment(-0.03f, 0, 1.03f, 0, kAxes);
