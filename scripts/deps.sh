@@ -22,3 +22,9 @@ ensure_packages() {
 
 # What building the program and its tests needs.
 BUILD_PACKAGES=(g++ make cmake qt6-base-dev fonts-dejavu-core)
+
+# What showing the window on an X11 desktop needs beyond Qt itself.
+RUN_PACKAGES=(libxcb-cursor0)
+
+# What taking screenshots under a virtual display needs.
+SCREENSHOT_PACKAGES=(xvfb xauth x11-apps xdotool imagemagick)
