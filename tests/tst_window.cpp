@@ -559,6 +559,35 @@ private slots:
         QCOMPARE(w.File_In->folder(), QDir::cleanPath(dir_.path()));
     }
 
+    void driveWhoseFolderVanishedShowsItsRoot()
+    {
+        QVERIFY(QDir(dir_.path()).mkdir(u"depart"_qs));
+        const QString other = path(u"sous"_qs);
+        Drives drives({{u"/"_qs, QString()}, {other, QString()}}, path(u"depart"_qs));
+        Varnel_Entier w(drives, &messages_);
+        QCOMPARE(w.Dir_In->path(), path(u"depart"_qs));
+        QVERIFY(QDir(dir_.path()).rmdir(u"depart"_qs));
+        messages_.shown.clear();
+        w.Drv_In->setCurrentIndex(1);
+        w.Drv_In->setCurrentIndex(0);
+        QVERIFY(messages_.shown.isEmpty());
+        QCOMPARE(w.Drv_In->drive(), u"/"_qs);
+        QCOMPARE(w.Dir_In->path(), u"/"_qs);
+        QCOMPARE(w.File_In->folder(), u"/"_qs);
+    }
+
+    void machineDrives()
+    {
+        const Drives drives = Drives::fromSystem(dir_.path());
+        QStringList roots;
+        for (const auto& drive : drives.list())
+            roots << drive.root;
+        QCOMPARE(roots.value(0), u"/"_qs);
+        for (const char* pseudo : {"/proc", "/sys", "/dev/pts", "/sys/fs/cgroup", "/dev", "/run"})
+            QVERIFY2(!roots.contains(QLatin1StringView(pseudo)), pseudo);
+        QVERIFY(roots.contains(drives.driveOf(QDir::cleanPath(dir_.path()))));
+    }
+
     void driveChangeMovesToItsCurrentFolder()
     {
         const QString other = path(u"sous"_qs);

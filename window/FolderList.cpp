@@ -59,7 +59,8 @@ bool FolderList::setPath(const QString& folder, QString* reason)
 
 bool FolderList::setDrive(const QString& drive, QString* reason)
 {
-    return setPath(drives_.currentFolder(drive), reason);
+    // A drive whose remembered folder has gone is still shown, from its root.
+    return setPath(drives_.currentFolder(drive), nullptr) || setPath(drive, reason);
 }
 
 void FolderList::setTextColour(TextColour colour)

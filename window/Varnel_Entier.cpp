@@ -247,6 +247,8 @@ void Varnel_Entier::Bt_Process_Click()
     Drv_Out->setDrive(Drv_In->drive());
     QString reason;
     if (Dir_Out->setPath(Dir_In->path(), &reason)) {
+        // The drive list follows its folder list even if setting the drive failed above.
+        Drv_Out->restoreDrive(drives_.driveOf(Dir_Out->path()));
         File_Out->setFolder(File_In->folder(), nullptr);
     } else {
         listFailure(QStringLiteral("Le dossier « %1 » ne peut pas être ouvert : %2.")
