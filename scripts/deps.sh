@@ -28,3 +28,6 @@ RUN_PACKAGES=(libxcb-cursor0)
 
 # What taking screenshots under a virtual display needs.
 SCREENSHOT_PACKAGES=(xvfb xauth x11-apps xdotool imagemagick)
+
+# What the tests need beyond the build: setpriv runs the permission tests as an ordinary user.
+TEST_PACKAGES=(util-linux)

@@ -34,7 +34,7 @@ private slots:
         WorkingState state;
         state.Fichier_In = QStringLiteral(VARNEL_TEST_DATA "/demi_exemple.dat");
         const HalfContourRead read = readHalfContour(state.Fichier_In);
-        QVERIFY2(read.accepted(), qPrintable(read.refusal->text));
+        QVERIFY2(read.accepted(), read.accepted() ? "" : qPrintable(read.refusal->text));
         int segments = 0;
         storeHalfContour(state, read, [&](float, float, float, float) { ++segments; });
         QCOMPARE(state.Commentaire_In, u"Varnel : 12 x 90 - profil d'essai"_qs);

@@ -132,7 +132,7 @@ private slots:
         QFETCH(QString, comment);
         QFETCH(QList<double>, points);
         const auto read = readBytes(bytes);
-        QVERIFY2(read.accepted(), qPrintable(read.refusal->text));
+        QVERIFY2(read.accepted(), read.accepted() ? "" : qPrintable(read.refusal->text));
         QCOMPARE(read.comment.value_or(u"<none>"_qs), comment);
         QCOMPARE(flatten(read), points);
     }
