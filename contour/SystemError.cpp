@@ -28,6 +28,10 @@ QString systemReason(int error)
     case ENOMEDIUM:
         return QStringLiteral("aucun support dans le lecteur");
 #endif
+    case EFBIG:
+        return QStringLiteral("le fichier dépasse la taille permise");
+    case ENAMETOOLONG:
+        return QStringLiteral("le nom est trop long");
     case EMFILE:
     case ENFILE:
         return QStringLiteral("trop de fichiers ouverts");

@@ -1,3 +1,5 @@
+#include "WindowTestSupport.h"
+
 #include "window/DrawingSurface.h"
 #include "window/DriveList.h"
 #include "window/FileList.h"
@@ -14,67 +16,9 @@
 #include <QTest>
 
 using namespace window;
-using contour::Message;
-using contour::MessageStyle;
+using namespace testing;
 
 namespace {
-
-class Recorder : public MessageSink
-{
-public:
-    void show(const Message& message) override { shown.append(message); }
-    QList<Message> shown;
-};
-
-const QString kPlaceholder = u"-- Commentaire du fichier à traiter --"_qs;
-
-QByteArray fixture(const char* name)
-{
-    QFile file(QStringLiteral(VARNEL_TEST_DATA "/") + QLatin1StringView(name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", name);
-    return file.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-// The settings of the workflow's state table, in one line.
-QString describe(const Varnel_Entier& w)
-{
-    const bool open = w.Bt_Sauve->isEnabled();
-    const bool consistent = w.Drv_Out->isEnabled() == open && w.Dir_Out->isEnabled() == open &&
-                            w.File_Out->isEnabled() == open &&
-                            w.Txt_File_Out->isEnabled() == open &&
-                            (w.Drv_Out->textColour() == TextColour::WindowText) == open &&
-                            (w.Dir_Out->textColour() == TextColour::WindowText) == open;
-    QStringList indicators;
-    if (w.Img_Charger->isVisibleTo(&w))
-        indicators << u"Charger"_qs;
-    if (w.Img_Generer->isVisibleTo(&w))
-        indicators << u"Generer"_qs;
-    if (w.Img_Sauver->isVisibleTo(&w))
-        indicators << u"Sauver"_qs;
-    return QStringLiteral("charge %1, process %2, sortie %3, indicateurs [%4], %5")
-        .arg(w.Bt_Charge->isEnabled() ? u"on" : u"off", w.Bt_Process->isEnabled() ? u"on" : u"off",
-             consistent ? (open ? u"ouverte"_qs : u"fermée"_qs) : u"incohérente"_qs,
-             indicators.join(u' '),
-             w.Lbl_Commentaire_Fichier->text() == kPlaceholder ? u"placeholder"_qs
-                                                               : u"commentaire"_qs);
-}
-
-QRect itemRect(QListWidget* list, const QString& text)
-{
-    const auto found = list->findItems(text, Qt::MatchExactly);
-    if (found.isEmpty())
-        return {};
-    list->scrollToItem(found.first());
-    return list->visualItemRect(found.first());
-}
 
 // Whether a colour stands within a pixel of a point of the image.
 bool colourNear(const QImage& image, QPointF at, const QColor& colour)
@@ -111,26 +55,14 @@ class TestWindow : public QObject
 
     QString path(const QString& name) const { return dir_.filePath(name); }
 
-    void select(const QString& name)
-    {
-        const QRect rect = itemRect(w_->File_In, name);
-        QVERIFY2(rect.isValid(), qPrintable(name));
-        QTest::mouseClick(w_->File_In->viewport(), Qt::LeftButton, {}, rect.center());
-    }
+    void select(const QString& name) { QVERIFY2(clickEntry(w_->File_In, name), qPrintable(name)); }
 
     void doubleClick(QListWidget* list, const QString& name)
     {
-        const QRect rect = itemRect(list, name);
-        QVERIFY2(rect.isValid(), qPrintable(name));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+        QVERIFY2(doubleClickEntry(list, name), qPrintable(name));
     }
 
-    void click(QPushButton* button)
-    {
-        QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
+    void click(QPushButton* button) { QVERIFY2(press(button), qPrintable(button->objectName())); }
 
     void run(const QStringList& actions)
     {

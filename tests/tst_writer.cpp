@@ -219,8 +219,18 @@ private slots:
 
     // A write that fails half-way (here the file-size limit, as a full disk would) leaves the
     // earlier file as it was.
+    void failedWriteKeepsTheEarlierFile_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("fails at once") << 2000 << 4096;
+        QTest::newRow("only the last bytes missing") << 4 << 100;
+    }
+
     void failedWriteKeepsTheEarlierFile()
     {
+        QFETCH(int, points);
+        QFETCH(int, limit);
         QTemporaryDir dir;
         const QString path = dir.filePath(u"a.dat"_qs);
         QFile earlier(path);
@@ -229,12 +239,12 @@ private slots:
         earlier.close();
 
         WorkingState state = fourPoints();
-        state.Nb_Out = 2000; // about 36 kB, well over the limit below
+        state.Nb_Out = qint16(points); // 2000 points: about 36 kB; 4 points: 135 bytes
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit saved{};
         QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
         rlimit small = saved;
-        small.rlim_cur = 4096;
+        small.rlim_cur = rlim_t(limit);
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
         const Message message = saveWholeContour(state, dir.path(), u"a.dat"_qs, QLocale::c());
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &saved), 0);

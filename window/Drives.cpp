@@ -12,6 +12,7 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <dirent.h>
+#include <sys/stat.h>
 #endif
 
 namespace window {
@@ -82,6 +83,18 @@ QString Drives::currentFolder(const QString& drive) const
 QString driveText(const Drives::Drive& drive)
 {
     return drive.label.isEmpty() ? drive.root : drive.root + u" ["_qs + drive.label + u"]"_qs;
+}
+
+bool isRegularFile(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    struct stat info
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+#else
+    return QFileInfo(path).isFile();
+#endif
 }
 
 bool canList(const QString& folder, QString* reason)

@@ -36,6 +36,10 @@ private:
 // Whether a folder can be listed now; when not, the reason in French.
 bool canList(const QString& folder, QString* reason);
 
+// Whether a path leads, through any links, to a regular file: devices, FIFOs and sockets named
+// like a DAT file are not offered.
+bool isRegularFile(const QString& path);
+
 // The text shown for a drive in a drive list.
 QString driveText(const Drives::Drive& drive);
 

@@ -78,9 +78,14 @@ void FileList::keyPressEvent(QKeyEvent* event)
 void FileList::fill()
 {
     clear();
-    QDir dir(folder_);
-    const QStringList names =
-        dir.entryList({pattern_}, QDir::Files, QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
+    const QFileInfoList entries = QDir(folder_).entryInfoList(
+        {pattern_}, QDir::Files, QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
+    QStringList names;
+    names.reserve(entries.size());
+    for (const QFileInfo& entry : entries) {
+        if (isRegularFile(entry.filePath()))
+            names << entry.fileName();
+    }
     addItems(names);
     setCurrentRow(-1);
 }

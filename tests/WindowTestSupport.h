@@ -1,0 +1,108 @@
+#pragma once
+
+// What the window tests share: a message recorder, fixtures, and the state table in one line.
+
+#include "window/DriveList.h"
+#include "window/FileList.h"
+#include "window/FolderList.h"
+#include "window/Varnel_Entier.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+namespace testing {
+
+using namespace window;
+using contour::Message;
+using contour::MessageStyle;
+
+class Recorder : public MessageSink
+{
+public:
+    void show(const Message& message) override { shown.append(message); }
+    QList<Message> shown;
+};
+
+inline const QString kPlaceholder = u"-- Commentaire du fichier à traiter --"_qs;
+
+inline QByteArray fixture(const char* name)
+{
+    QFile file(QStringLiteral(VARNEL_TEST_DATA "/") + QLatin1StringView(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", name);
+    return file.readAll();
+}
+
+inline void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// The settings of the workflow's state table, in one line.
+inline QString describe(const Varnel_Entier& w)
+{
+    const bool open = w.Bt_Sauve->isEnabled();
+    const bool consistent = w.Drv_Out->isEnabled() == open && w.Dir_Out->isEnabled() == open &&
+                            w.File_Out->isEnabled() == open &&
+                            w.Txt_File_Out->isEnabled() == open &&
+                            (w.Drv_Out->textColour() == TextColour::WindowText) == open &&
+                            (w.Dir_Out->textColour() == TextColour::WindowText) == open;
+    QStringList indicators;
+    if (w.Img_Charger->isVisibleTo(&w))
+        indicators << u"Charger"_qs;
+    if (w.Img_Generer->isVisibleTo(&w))
+        indicators << u"Generer"_qs;
+    if (w.Img_Sauver->isVisibleTo(&w))
+        indicators << u"Sauver"_qs;
+    return QStringLiteral("charge %1, process %2, sortie %3, indicateurs [%4], %5")
+        .arg(w.Bt_Charge->isEnabled() ? u"on" : u"off", w.Bt_Process->isEnabled() ? u"on" : u"off",
+             consistent ? (open ? u"ouverte"_qs : u"fermée"_qs) : u"incohérente"_qs,
+             indicators.join(u' '),
+             w.Lbl_Commentaire_Fichier->text() == kPlaceholder ? u"placeholder"_qs
+                                                               : u"commentaire"_qs);
+}
+
+inline QRect itemRect(QListWidget* list, const QString& text)
+{
+    const auto found = list->findItems(text, Qt::MatchExactly);
+    if (found.isEmpty())
+        return {};
+    list->scrollToItem(found.first());
+    return list->visualItemRect(found.first());
+}
+
+// Clicks an entry of a list as the user would; false when the list does not show it.
+inline bool clickEntry(QListWidget* list, const QString& name)
+{
+    const QRect rect = itemRect(list, name);
+    if (!rect.isValid())
+        return false;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    return true;
+}
+
+// Clicks an entry, then double-clicks it, as a double-click arrives.
+inline bool doubleClickEntry(QListWidget* list, const QString& name)
+{
+    if (!clickEntry(list, name))
+        return false;
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, itemRect(list, name).center());
+    return true;
+}
+
+// Presses a button with the mouse; false when it is disabled.
+inline bool press(QPushButton* button)
+{
+    if (!button->isEnabled())
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+} // namespace testing

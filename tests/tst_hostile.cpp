@@ -1,0 +1,410 @@
+#include "WindowTestSupport.h"
+
+#include "contour/DatReader.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace testing;
+
+namespace {
+
+// Bytes this process has read through system calls so far.
+qint64 bytesRead()
+{
+    QFile io(u"/proc/self/io"_qs);
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<illisible>");
+}
+
+} // namespace
+
+// Whatever a disk holds, the window keeps working, says what is wrong and loses nothing.
+class TestHostile : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    Recorder messages_;
+    std::unique_ptr<Varnel_Entier> w_;
+
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+    void openWindow(const QString& start)
+    {
+        messages_.shown.clear();
+        w_ = std::make_unique<Varnel_Entier>(Drives::fromSystem(start), &messages_);
+        w_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+    }
+
+    // Selects, loads and generates demi.dat, leaving the output side open on the start folder.
+    void generate()
+    {
+        QVERIFY(clickEntry(w_->File_In, u"demi.dat"_qs));
+        QVERIFY(press(w_->Bt_Charge));
+        QVERIFY(press(w_->Bt_Process));
+        QVERIFY(w_->Bt_Sauve->isEnabled());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        writeFile(path(u"demi.dat"_qs), fixture("demi_exemple.dat"));
+    }
+
+    void cleanup() { w_.reset(); }
+
+    void hugeFilesAreRefusedAfterReadingLittle_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("100 MB, zeros after the comment")
+            << u"sparse"_qs << u"Ligne 2 : ligne trop longue (plus de 262144 octets)."_qs;
+        QTest::newRow("100 MB of points")
+            << u"points"_qs
+            << u"Le fichier contient plus de 1000 points (le point 1001 commence à la ligne 1002)."_qs;
+        QTest::newRow("one line of 10 MB")
+            << u"line"_qs << u"Ligne 1 : ligne trop longue (plus de 262144 octets)."_qs;
+    }
+
+    void hugeFilesAreRefusedAfterReadingLittle()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        const QString file = path(u"grand.dat"_qs);
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        if (kind == u"sparse") {
+            out.write("Varnel : 1 x 2 - a\r\n");
+            QVERIFY(out.resize(100 * 1024 * 1024));
+        } else if (kind == u"points") {
+            out.write("Varnel : 1 x 2 - a\r\n");
+            const QByteArray block = QByteArray("0.5 -0.25\r\n").repeated(100 * 1024);
+            for (int i = 0; i < 95; ++i)
+                out.write(block);
+        } else {
+            out.write(QByteArray(10 * 1024 * 1024, 'V'));
+        }
+        out.close();
+
+        const qint64 before = bytesRead();
+        const auto read = contour::readHalfContour(file);
+        const qint64 taken = bytesRead() - before;
+        QFile::remove(file);
+        QVERIFY(!read.accepted());
+        QCOMPARE(read.refusal->text, message);
+        QVERIFY2(before >= 0 && taken < 1024 * 1024, qPrintable(QString::number(taken)));
+    }
+
+    void entriesThatAreNotRegularFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("link to /dev/zero")
+            << u"zero.dat"_qs << u"« %1 » n'est pas un fichier ordinaire."_qs;
+        QTest::newRow("link to /dev/urandom")
+            << u"hasard.dat"_qs << u"« %1 » n'est pas un fichier ordinaire."_qs;
+        QTest::newRow("FIFO") << u"tube.dat"_qs << u"« %1 » n'est pas un fichier ordinaire."_qs;
+        QTest::newRow("folder") << u"dossier.dat"_qs
+                                << u"« %1 » n'est pas un fichier ordinaire."_qs;
+        QTest::newRow("dangling link")
+            << u"perdu.dat"_qs
+            << u"Le fichier « %1 » ne peut pas être ouvert : il n'existe pas ou plus."_qs;
+    }
+
+    void entriesThatAreNotRegularFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(name);
+        writeFile(dir.filePath(u"vrai.dat"_qs), "Varnel : 1 x 2 - a\r\n");
+        if (name == u"zero.dat")
+            QVERIFY(QFile::link(u"/dev/zero"_qs, file));
+        if (name == u"hasard.dat")
+            QVERIFY(QFile::link(u"/dev/urandom"_qs, file));
+        if (name == u"tube.dat")
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0644), 0);
+        if (name == u"dossier.dat")
+            QVERIFY(QDir(dir.path()).mkdir(name));
+        if (name == u"perdu.dat")
+            QVERIFY(QFile::link(dir.filePath(u"absent"_qs), file));
+
+        QElapsedTimer clock;
+        clock.start();
+        const auto read = contour::readHalfContour(file);
+        QVERIFY(clock.elapsed() < 5000); // never blocked on a FIFO nor fed without end
+        QVERIFY(!read.accepted());
+        QCOMPARE(read.refusal->text, message.arg(file));
+
+        // The input list offers only the regular file.
+        openWindow(dir.path());
+        QCOMPARE(w_->File_In->count(), 1);
+        QCOMPARE(w_->File_In->item(0)->text(), u"vrai.dat"_qs);
+    }
+
+    void commentsReachTheLabel_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("NUL bytes") << QByteArray("Varnel : 1 x 2 - a\0b\0", 21)
+                                   << QStringLiteral("Varnel : 1 x 2 - a%1b%1").arg(QChar(0))
+                                   << u"Varnel : 1 x 4 - Entier - Mevrandot v1.0.2"_qs;
+        QTest::newRow("invalid UTF-8")
+            << QByteArray("Varnel : 1 x 2 - \xc3\x28 caf\xe9") << u"Varnel : 1 x 2 - Ã( café"_qs
+            << u"Varnel : 1 x 4 - Entier - Mevrandot v1.0.2"_qs;
+        QTest::newRow("markup stays text") << QByteArray("Varnel : 1 x 2 - <b>gras</b> &amp;")
+                                           << u"Varnel : 1 x 2 - <b>gras</b> &amp;"_qs
+                                           << u"Varnel : 1 x 4 - Entier - Mevrandot v1.0.2"_qs;
+        const QByteArray longLine = "Varnel : 1 x 2 - " + QByteArray(200000, 'x');
+        QTest::newRow("200 000 characters")
+            << longLine << QString::fromLatin1(longLine) << QString();
+    }
+
+    void commentsReachTheLabel()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, label);
+        QFETCH(QString, title);
+        QTemporaryDir dir;
+        writeFile(dir.filePath(u"demi.dat"_qs),
+                  line + "\r\n1 -0.1\r\n0.5 -0.2\r\n0.2 -0.1\r\n0 0\r\n0.5 -0.05\r\n");
+        openWindow(dir.path());
+        QVERIFY(clickEntry(w_->File_In, u"demi.dat"_qs));
+        QVERIFY(press(w_->Bt_Charge));
+        QCOMPARE(w_->Lbl_Commentaire_Fichier->text(), label);
+        QCOMPARE(w_->Lbl_Commentaire_Fichier->textFormat(), Qt::PlainText);
+        w_->repaint(); // drawn without trouble, however long
+        if (!title.isEmpty()) {
+            QVERIFY(press(w_->Bt_Process));
+            QCOMPARE(w_->state().Commentaire_Out, title);
+        }
+    }
+
+    void commentTooLongForATitle()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath(u"demi.dat"_qs),
+                  "Varnel : 1 x 2 - " + QByteArray(40000, 'x') +
+                      "\r\n1 -0.1\r\n0.5 -0.2\r\n0.2 -0.1\r\n0 0\r\n");
+        openWindow(dir.path());
+        QVERIFY(clickEntry(w_->File_In, u"demi.dat"_qs));
+        QVERIFY(press(w_->Bt_Charge));
+        QCOMPARE(w_->Lbl_Commentaire_Fichier->text().size(), 40017);
+        QVERIFY(press(w_->Bt_Process));
+        QCOMPARE(messages_.shown.size(), 1);
+        QVERIFY(messages_.shown[0].text.startsWith(
+            u"Le commentaire du fichier ne peut pas être lu : il est trop long."_qs));
+        QCOMPARE(describe(*w_),
+                 u"charge on, process off, sortie fermée, indicateurs [Generer], placeholder"_qs);
+    }
+
+    void fileVanishedSinceListed()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath(u"fugace.dat"_qs), "Varnel : 1 x 2 - a\r\n");
+        openWindow(dir.path());
+        QVERIFY(clickEntry(w_->File_In, u"fugace.dat"_qs));
+        QVERIFY(QFile::remove(dir.filePath(u"fugace.dat"_qs)));
+        QVERIFY(press(w_->Bt_Charge));
+        QCOMPARE(messages_.shown.size(), 1);
+        QCOMPARE(
+            messages_.shown[0].text,
+            QStringLiteral("Le fichier « %1 » ne peut pas être ouvert : il n'existe pas ou plus.")
+                .arg(dir.filePath(u"fugace.dat"_qs)));
+        QCOMPARE(describe(*w_),
+                 u"charge off, process off, sortie fermée, indicateurs [], placeholder"_qs);
+    }
+
+    void symbolicLinkLoop()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QFile::link(u"."_qs, dir.filePath(u"boucle"_qs)));
+        openWindow(dir.path());
+        // Open the subfolder, the last entry of that name (those above are the way back), as
+        // long as one is offered.
+        int depth = 0;
+        for (; depth < 200; ++depth) {
+            const auto found = w_->Dir_In->findItems(u"boucle"_qs, Qt::MatchExactly);
+            const int subfolders = w_->Dir_In->count() - w_->Dir_In->currentRow() - 1;
+            if (found.isEmpty() || subfolders == 0)
+                break;
+            w_->Dir_In->setCurrentItem(found.last());
+            QTest::keyClick(w_->Dir_In, Qt::Key_Return);
+        }
+        // The system stops resolving the link after 40 levels: the list then offers it no more.
+        QVERIFY2(depth > 0 && depth < 200, qPrintable(QString::number(depth)));
+        QVERIFY(messages_.shown.isEmpty());
+        QCOMPARE(w_->Dir_In->path().count(u"/boucle"_qs), depth);
+        QCOMPARE(w_->File_In->folder(), w_->Dir_In->path());
+        // The top of the list still leads out of the loop.
+        QVERIFY(doubleClickEntry(w_->Dir_In, QFileInfo(dir.path()).fileName()));
+        QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir.path()));
+    }
+
+    void folderWithHundredThousandEntries()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(u"plein"_qs));
+        for (int i = 0; i < 100000; ++i) {
+            QFile file(dir.filePath(QStringLiteral("plein/f%1.%2")
+                                        .arg(i, 6, 10, QChar(u'0'))
+                                        .arg(i % 10 ? u"txt" : u"dat")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        openWindow(dir.path());
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(doubleClickEntry(w_->Dir_In, u"plein"_qs));
+        qInfo("100 000 entries listed in %lld ms", clock.elapsed());
+        QCOMPARE(w_->File_In->count(), 10000);
+        QCOMPARE(w_->File_In->item(0)->text(), u"f000000.dat"_qs);
+        QVERIFY(messages_.shown.isEmpty());
+    }
+
+    void driveUnmountedWhileSelected()
+    {
+        QTemporaryDir dir;
+        const QString stick = dir.filePath(u"cle"_qs);
+        QVERIFY(QDir(dir.path()).mkdir(u"cle"_qs));
+        writeFile(stick + u"/demi.dat"_qs, fixture("demi_exemple.dat"));
+        messages_.shown.clear();
+        w_ = std::make_unique<Varnel_Entier>(
+            Drives({{u"/"_qs, QString()}, {stick, u"CLE"_qs}}, dir.path()), &messages_);
+        w_->Drv_In->setCurrentIndex(1);
+        QCOMPARE(w_->Dir_In->path(), stick);
+        QVERIFY(w_->File_In->selectName(u"demi.dat"_qs));
+        QVERIFY(QDir(stick).removeRecursively()); // the stick is pulled out
+        w_->Drv_In->setCurrentIndex(0);
+        QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir.path()));
+        w_->Drv_In->setCurrentIndex(1);
+        QCOMPARE(messages_.shown.size(), 1);
+        QCOMPARE(messages_.shown[0].text,
+                 QStringLiteral("Le lecteur « %1 » n'est pas prêt : il n'existe pas ou plus.")
+                     .arg(stick));
+        QCOMPARE(w_->Drv_In->drive(), u"/"_qs);
+        QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir.path()));
+        QCOMPARE(w_->File_In->folder(), QDir::cleanPath(dir.path()));
+        // The file chosen on the stick is gone too: its load is refused, nothing else happens.
+        QVERIFY(press(w_->Bt_Charge));
+        QCOMPARE(messages_.shown.size(), 2);
+        QVERIFY(messages_.shown[1].text.endsWith(u"il n'existe pas ou plus."_qs));
+    }
+
+    void savingFaults_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("output folder vanished")
+            << u"vanished"_qs << u"le dossier « %1 » n'existe pas."_qs;
+        QTest::newRow("empty name") << u"empty"_qs << u"aucun nom de fichier n'est donné."_qs;
+        QTest::newRow("name of a folder") << u"folder"_qs << u"ce nom est celui d'un dossier."_qs;
+        QTest::newRow("separator leading nowhere")
+            << u"nowhere"_qs << u"le dossier « %1/nulle » n'existe pas."_qs;
+        QTest::newRow("disk full device")
+            << u"device"_qs << u"ce n'est pas un fichier ordinaire."_qs;
+        QTest::newRow("file-size limit")
+            << u"limit"_qs << u"le fichier dépasse la taille permise."_qs;
+        QTest::newRow("read-only file system")
+            << u"readonly"_qs
+            << u"impossible d'écrire dans le dossier « %1 » : le support est en lecture seule."_qs;
+    }
+
+    void savingFaults()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        writeFile(dir.filePath(u"demi.dat"_qs), fixture("demi_exemple.dat"));
+        QVERIFY(QDir(dir.path()).mkdir(u"sortie"_qs));
+        const QString existing = dir.filePath(u"sortie/existant.dat"_qs);
+        writeFile(existing, "earlier");
+        openWindow(dir.path());
+        generate();
+        QVERIFY(doubleClickEntry(w_->Dir_Out, u"sortie"_qs));
+        QVERIFY(clickEntry(w_->File_Out, u"existant.dat"_qs));
+        QCOMPARE(w_->Txt_File_Out->text(), u"existant.dat"_qs);
+        QString folder = dir.filePath(u"sortie"_qs);
+
+        rlimit saved{};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        if (fault == u"vanished") {
+            QVERIFY(QFile::rename(existing, dir.filePath(u"existant.dat"_qs)));
+            QVERIFY(QDir(folder).removeRecursively());
+        } else if (fault == u"empty") {
+            w_->Txt_File_Out->clear();
+        } else if (fault == u"folder") {
+            QVERIFY(QDir(folder).mkdir(u"sous"_qs));
+            w_->Txt_File_Out->setText(u"sous"_qs);
+        } else if (fault == u"nowhere") {
+            w_->Txt_File_Out->setText(u"nulle/part.dat"_qs);
+        } else if (fault == u"device") {
+            QVERIFY(w_->Dir_Out->setPath(u"/dev"_qs, nullptr));
+            folder = u"/dev"_qs;
+            w_->Txt_File_Out->setText(u"full"_qs);
+        } else if (fault == u"limit") {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = saved;
+            small.rlim_cur = 512;
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        } else if (fault == u"readonly") {
+            const QString readOnly = qEnvironmentVariable("VARNEL_READONLY_DIR");
+            if (readOnly.isEmpty())
+                QSKIP("needs VARNEL_READONLY_DIR, a read-only file system holding existant.dat "
+                      "(CTest mounts one)");
+            QVERIFY(w_->Dir_Out->setPath(readOnly, nullptr));
+            folder = readOnly;
+        }
+        const QString before = describe(*w_);
+        const QString target = folder + u'/' + w_->Txt_File_Out->text();
+        const QByteArray kept = contents(fault == u"vanished"   ? dir.filePath(u"existant.dat"_qs)
+                                         : fault == u"readonly" ? target
+                                                                : existing);
+        messages_.shown.clear();
+        QVERIFY(press(w_->Bt_Sauve));
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+
+        QCOMPARE(messages_.shown.size(), 1);
+        const Message& message = messages_.shown[0];
+        QCOMPARE(message.style, MessageStyle::Critical);
+        QCOMPARE(message.title, u"Sauvegarde impossible"_qs);
+        QCOMPARE(message.text,
+                 QStringLiteral("Le fichier « %1 » n'a pas été enregistré : %2")
+                     .arg(target, reason.contains(u"%1"_qs) ? reason.arg(folder) : reason));
+        QCOMPARE(describe(*w_), before);
+        if (fault == u"limit" || fault == u"readonly")
+            QCOMPARE(contents(target), kept);
+        if (fault != u"device" && fault != u"readonly")
+            QCOMPARE(contents(fault == u"vanished" ? dir.filePath(u"existant.dat"_qs) : existing),
+                     QByteArray("earlier"));
+        struct stat info
+        {
+        };
+        QCOMPARE(::stat("/dev/full", &info), 0);
+        QVERIFY(S_ISCHR(info.st_mode));
+    }
+};
+
+QTEST_MAIN(TestHostile)
+#include "tst_hostile.moc"

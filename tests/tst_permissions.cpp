@@ -1,0 +1,125 @@
+#include "WindowTestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace testing;
+
+// Permission faults, which only an ordinary user meets: CTest runs this as one.
+class TestPermissions : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    Recorder messages_;
+    std::unique_ptr<Varnel_Entier> w_;
+
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+private slots:
+    void initTestCase()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root passes every permission check: run as an ordinary user (CTest does)");
+        QVERIFY(dir_.isValid());
+        writeFile(path(u"demi.dat"_qs), fixture("demi_exemple.dat"));
+        writeFile(path(u"cache.dat"_qs), "Varnel : 1 x 2 - a\r\n");
+        QVERIFY(QFile::setPermissions(path(u"cache.dat"_qs), {}));
+        QVERIFY(QDir(dir_.path()).mkdir(u"protege"_qs));
+        writeFile(path(u"protege/existant.dat"_qs), "earlier");
+        QVERIFY(QFile::setPermissions(path(u"protege"_qs), QFile::ReadOwner | QFile::ExeOwner));
+        QVERIFY(QDir(dir_.path()).mkdir(u"ouvert"_qs));
+        writeFile(path(u"ouvert/lecture-seule.dat"_qs), "earlier");
+        QVERIFY(QFile::setPermissions(path(u"ouvert/lecture-seule.dat"_qs), QFile::ReadOwner));
+        QVERIFY(QDir(dir_.path()).mkdir(u"secret"_qs));
+        QVERIFY(QFile::setPermissions(path(u"secret"_qs), QFile::WriteOwner | QFile::ExeOwner));
+    }
+
+    void init()
+    {
+        messages_.shown.clear();
+        w_ = std::make_unique<Varnel_Entier>(Drives::fromSystem(dir_.path()), &messages_);
+        w_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+    }
+
+    void cleanup() { w_.reset(); }
+
+    void cleanupTestCase()
+    {
+        // Let the temporary folder be removed.
+        for (const char* name : {"protege", "secret"})
+            QFile::setPermissions(path(QLatin1StringView(name)),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void unreadableFile()
+    {
+        QVERIFY(clickEntry(w_->File_In, u"cache.dat"_qs));
+        QVERIFY(press(w_->Bt_Charge));
+        QCOMPARE(messages_.shown.size(), 1);
+        QCOMPARE(messages_.shown[0].text,
+                 QStringLiteral("Le fichier « %1 » ne peut pas être ouvert : accès refusé.")
+                     .arg(path(u"cache.dat"_qs)));
+        QCOMPARE(describe(*w_),
+                 u"charge off, process off, sortie fermée, indicateurs [], placeholder"_qs);
+    }
+
+    void unreadableFolder()
+    {
+        const QString before = describe(*w_);
+        QVERIFY(doubleClickEntry(w_->Dir_In, u"secret"_qs));
+        QCOMPARE(messages_.shown.size(), 1);
+        QCOMPARE(messages_.shown[0].text,
+                 QStringLiteral("Le dossier « %1 » ne peut pas être ouvert : accès refusé.")
+                     .arg(path(u"secret"_qs)));
+        QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir_.path()));
+        QCOMPARE(w_->File_In->folder(), QDir::cleanPath(dir_.path()));
+        QCOMPARE(describe(*w_), before);
+    }
+
+    void savingWithoutPermission_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder without write permission")
+            << u"protege"_qs << u"existant.dat"_qs
+            << u"impossible d'écrire dans le dossier « %1 » : accès refusé."_qs;
+        QTest::newRow("read-only file")
+            << u"ouvert"_qs << u"lecture-seule.dat"_qs
+            << u"le fichier existant ne peut pas être remplacé : accès refusé."_qs;
+    }
+
+    void savingWithoutPermission()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QVERIFY(clickEntry(w_->File_In, u"demi.dat"_qs));
+        QVERIFY(press(w_->Bt_Charge));
+        QVERIFY(press(w_->Bt_Process));
+        QVERIFY(doubleClickEntry(w_->Dir_Out, folder));
+        QVERIFY(clickEntry(w_->File_Out, name));
+        const QString before = describe(*w_);
+        QVERIFY(press(w_->Bt_Sauve));
+
+        const QString target = path(folder + u'/' + name);
+        QCOMPARE(messages_.shown.size(), 1);
+        QCOMPARE(messages_.shown[0].title, u"Sauvegarde impossible"_qs);
+        QCOMPARE(messages_.shown[0].text,
+                 QStringLiteral("Le fichier « %1 » n'a pas été enregistré : %2")
+                     .arg(target, reason.contains(u"%1"_qs) ? reason.arg(path(folder)) : reason));
+        QCOMPARE(describe(*w_), before);
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("earlier"));
+        QCOMPARE(QDir(path(folder)).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    }
+};
+
+QTEST_MAIN(TestPermissions)
+#include "tst_permissions.moc"
