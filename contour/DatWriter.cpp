@@ -22,13 +22,10 @@ QByteArray wholeContourBytes(const WorkingState& state, const QLocale& locale)
     QByteArray bytes = state.Commentaire_Out.toUtf8();
     bytes += "\r\n";
     const qint16 count = state.Nb_Out;
-    bytes.reserve(bytes.size() + count * 24);
-    for (qint16 i = 1; i <= count; ++i) {
-        bytes += remp_virg_point(fiveDecimals(state.X_Out[i], locale)).toLatin1();
-        bytes += ' ';
-        bytes += remp_virg_point(fiveDecimals(state.Y_Out[i], locale)).toLatin1();
-        bytes += "\r\n";
-    }
+    bytes.reserve(bytes.size() + count * 32);
+    const PointLineWriter lines(locale);
+    for (qint16 i = 1; i <= count; ++i)
+        lines.append(bytes, state.X_Out[i], state.Y_Out[i]);
     return bytes;
 }
 

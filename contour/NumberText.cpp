@@ -2,37 +2,41 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <string>
 
 namespace contour {
 
 namespace {
 
-// A positive finite value as decimal digits d0 d1 d2 ... meaning d0.d1d2... × 10^exponent,
-// rounded to the given number of significant digits, trailing zeros removed.
+// A positive finite value as significant digits d0 d1 d2 ..., meaning d0.d1d2... × 10^exponent,
+// rounded to the given number of significant digits (17 at most), trailing zeros removed.
 struct Decimal
 {
-    std::string digits;
+    char digits[17];
+    int count = 0;
     int exponent = 0;
 };
 
 template <typename T> Decimal toDecimal(T magnitude, int significant)
 {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                                      std::chars_format::scientific, significant - 1);
-    const std::string text(buffer, result.ptr);
-    const auto e = text.find('e');
+    char text[40];
+    const char* end = std::to_chars(text, text + sizeof text, magnitude,
+                                    std::chars_format::scientific, significant - 1)
+                          .ptr;
     Decimal decimal;
-    for (std::size_t i = 0; i < e; ++i) {
-        if (text[i] != '.')
-            decimal.digits.push_back(text[i]);
+    const char* p = text;
+    for (; p < end && *p != 'e'; ++p) {
+        if (*p != '.')
+            decimal.digits[decimal.count++] = *p;
     }
-    decimal.exponent = std::stoi(text.substr(e + 1));
-    while (decimal.digits.size() > 1 && decimal.digits.back() == '0')
-        decimal.digits.pop_back();
+    std::from_chars(p + 1 + (p[1] == '+'), end, decimal.exponent);
+    while (decimal.count > 1 && decimal.digits[decimal.count - 1] == '0')
+        --decimal.count;
     return decimal;
 }
 
@@ -43,44 +47,112 @@ QString nonFinite(double value)
     return value < 0 ? QStringLiteral("-inf") : QStringLiteral(" inf");
 }
 
-template <typename T> QString fixed5(T value, int significant, const QLocale& locale)
+// Writes the "#0.00000" text of a finite value into out, which holds kFixedCapacity characters,
+// and returns its length. The largest double needs 309 integer digits.
+constexpr qsizetype kFixedCapacity = 330;
+
+// The value in hundred-thousandths, rounded as its shortest decimal form would be, when that can be
+// told from the binary value alone: far enough from a half step that the decimal form (within
+// half a unit of its 15th or 7th digit) and the rounding of the product fall on the same side.
+// Near a half step, and beyond a million, the decimal digits decide.
+template <typename T> std::optional<qint64> quickHundredThousandths(T value, int significant)
+{
+    const double magnitude = std::fabs(double(value));
+    if (!(magnitude < 1e6))
+        return std::nullopt;
+    const double scaled = magnitude * 1e5;
+    const double whole = std::floor(scaled);
+    const double tail = scaled - whole;
+    const double doubt = significant >= 15 ? 1e-3 : scaled * 6e-7 + 1e-6;
+    if (std::fabs(tail - 0.5) <= doubt)
+        return std::nullopt;
+    return qint64(whole) + (tail > 0.5 ? 1 : 0);
+}
+
+template <typename Char, typename T>
+qsizetype fixed5(T value, int significant, Char point, Char* out)
+{
+    if (const auto units = quickHundredThousandths(value, significant)) {
+        char buffer[32];
+        char* digits = buffer + 8;
+        char* end = std::to_chars(digits, buffer + sizeof buffer, *units).ptr;
+        while (end - digits < 6) // at least one integer digit
+            *--digits = '0';
+        qsizetype length = 0;
+        if (value < 0 && *units != 0)
+            out[length++] = Char('-');
+        for (const char* p = digits; p < end - 5; ++p)
+            out[length++] = Char(*p);
+        out[length++] = point;
+        for (const char* p = end - 5; p < end; ++p)
+            out[length++] = Char(*p);
+        return length;
+    }
+    // Digits down to 10^-5, the first dropped one deciding the rounding, half away from zero.
+    char kept[kFixedCapacity];
+    int keptCount = 1;
+    kept[0] = '0';
+    if (value != 0) {
+        const Decimal decimal = toDecimal(std::fabs(value), significant);
+        const int wanted = decimal.exponent + 1 + 5;
+        if (wanted > 0) {
+            keptCount = wanted;
+            for (int i = 0; i < wanted; ++i)
+                kept[i] = i < decimal.count ? decimal.digits[i] : '0';
+        }
+        if (wanted >= 0 && wanted < decimal.count && decimal.digits[wanted] >= '5') {
+            int i = keptCount - 1;
+            for (; i >= 0 && kept[i] == '9'; --i)
+                kept[i] = '0';
+            if (i >= 0) {
+                ++kept[i];
+            } else {
+                std::memmove(kept + 1, kept, std::size_t(keptCount++));
+                kept[0] = '1';
+            }
+        }
+    }
+    qsizetype length = 0;
+    bool zero = true;
+    for (int i = 0; i < keptCount; ++i)
+        zero = zero && kept[i] == '0';
+    if (value < 0 && !zero)
+        out[length++] = Char('-');
+    // At least one integer digit and exactly five decimals.
+    const int integerDigits = std::max(keptCount - 5, 1);
+    for (int i = 0; i < integerDigits; ++i) {
+        const int k = keptCount - 5 - integerDigits + i;
+        out[length++] = Char(k >= 0 ? kept[k] : '0');
+    }
+    out[length++] = point;
+    for (int i = 5; i > 0; --i) {
+        const int k = keptCount - i;
+        out[length++] = Char(k >= 0 ? kept[k] : '0');
+    }
+    return length;
+}
+
+// The locale's decimal separator, when it is one character: remp_virg_point must find it.
+char16_t decimalPointOf(const QLocale& locale)
+{
+    const QString point = locale.decimalPoint();
+    return point.size() == 1 ? point.front().unicode() : u',';
+}
+
+// The rule of remp_virg_point, in place: "." as the sixth character from the end.
+template <typename Char> void replaceSeparator(Char* text, qsizetype length)
+{
+    if (length >= 7)
+        text[length - 6] = Char('.');
+}
+
+template <typename T> QString fiveDecimalsOf(T value, int significant, const QLocale& locale)
 {
     if (!std::isfinite(value))
         return nonFinite(value);
-    // The separator must be one character for remp_virg_point to find it.
-    const QString point =
-        locale.decimalPoint().size() == 1 ? locale.decimalPoint() : QStringLiteral(",");
-    std::string kept = "0";
-    if (value != 0) {
-        const Decimal decimal = toDecimal(std::fabs(value), significant);
-        // Digits down to 10^-5, then the first dropped digit decides the rounding.
-        const int keptCount = decimal.exponent + 1 + 5;
-        if (keptCount > 0) {
-            kept = decimal.digits.substr(0, std::size_t(keptCount));
-            kept.resize(std::size_t(keptCount), '0');
-        }
-        const std::size_t dropped = keptCount >= 0 ? std::size_t(keptCount) : std::string::npos;
-        if (dropped < decimal.digits.size() && decimal.digits[dropped] >= '5') {
-            int i = int(kept.size()) - 1;
-            for (; i >= 0 && kept[std::size_t(i)] == '9'; --i)
-                kept[std::size_t(i)] = '0';
-            if (i < 0)
-                kept.insert(kept.begin(), '1');
-            else
-                ++kept[std::size_t(i)];
-        }
-    }
-    if (kept.size() < 6)
-        kept.insert(0, 6 - kept.size(), '0');
-    const bool zero = kept.find_first_not_of('0') == std::string::npos;
-    const std::size_t integerDigits = kept.size() - 5;
-    QString text;
-    if (value < 0 && !zero)
-        text += u'-';
-    text += QLatin1StringView(kept.data(), qsizetype(integerDigits));
-    text += point;
-    text += QLatin1StringView(kept.data() + integerDigits, 5);
-    return text;
+    char16_t text[kFixedCapacity];
+    const qsizetype length = fixed5(value, significant, decimalPointOf(locale), text);
+    return QString(reinterpret_cast<const QChar*>(text), length);
 }
 
 } // namespace
@@ -93,9 +165,9 @@ QString NumText(float value)
     if (value == 0)
         return QStringLiteral(" 0");
     const Decimal decimal = toDecimal(std::fabs(value), 7);
-    const int n = int(decimal.digits.size());
+    const int n = decimal.count;
     const int e = decimal.exponent;
-    const std::string& d = decimal.digits;
+    const std::string d(decimal.digits, std::size_t(n));
     std::string body;
     if (e >= 0 && e + 1 <= 7) {
         body = d.substr(0, std::size_t(std::min(n, e + 1)));
@@ -119,19 +191,50 @@ QString NumText(float value)
 
 QString fiveDecimals(double value, const QLocale& locale)
 {
-    return fixed5(value, 15, locale);
+    return fiveDecimalsOf(value, 15, locale);
 }
 
 QString fiveDecimals(float value, const QLocale& locale)
 {
-    return fixed5(value, 7, locale);
+    return fiveDecimalsOf(value, 7, locale);
 }
 
 QString remp_virg_point(const QString& s)
 {
-    if (s.size() < 7)
-        return s;
-    return s.left(s.size() - 6) + u'.' + s.right(5);
+    QString text = s;
+    replaceSeparator(reinterpret_cast<char16_t*>(text.data()), text.size());
+    return text;
+}
+
+// The file is bytes: a separator outside ASCII is stood in for by a comma, which is where
+// remp_virg_point puts the point anyway.
+PointLineWriter::PointLineWriter(const QLocale& locale)
+{
+    const char16_t point = decimalPointOf(locale);
+    point_ = point < 0x80 ? char(point) : ',';
+}
+
+void PointLineWriter::append(QByteArray& out, double x, float y) const
+{
+    char text[2 * kFixedCapacity + 3];
+    qsizetype length = 0;
+    const auto number = [&](auto value, int significant) {
+        const qsizetype start = length;
+        if (std::isfinite(value)) {
+            length += fixed5(value, significant, point_, text + start);
+        } else {
+            const QByteArray special = nonFinite(value).toLatin1();
+            std::copy(special.begin(), special.end(), text + start);
+            length += special.size();
+        }
+        replaceSeparator(text + start, length - start);
+    };
+    number(x, 15);
+    text[length++] = ' ';
+    number(y, 7);
+    text[length++] = '\r';
+    text[length++] = '\n';
+    out.append(text, length);
 }
 
 } // namespace contour

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class QLocale;
@@ -17,6 +18,19 @@ QString NumText(float value);
 // rounds to zero carries no minus sign.
 QString fiveDecimals(double value, const QLocale& locale);
 QString fiveDecimals(float value, const QLocale& locale);
+
+// Appends the point lines of the whole-contour file, "X Y" and CR LF, each number made with the
+// "#0.00000" pattern in the locale and passed through remp_virg_point, asking the locale once and
+// building no text per number.
+class PointLineWriter
+{
+public:
+    explicit PointLineWriter(const QLocale& locale);
+    void append(QByteArray& out, double x, float y) const;
+
+private:
+    char point_;
+};
 
 // Puts "." in place of the decimal separator of a five-decimal number text, the sixth character
 // from the end. Texts shorter than seven characters cannot hold such a number and come back as

@@ -5,11 +5,58 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
+
+// The definition, done the slow way on decimal digits: the value's decimal form with the given
+// significant digits, rounded to five decimals half away from zero, no sign when it rounds to 0.
+std::string reference(double value, int significant)
+{
+    char text[64];
+    const char* end = std::to_chars(text, text + sizeof text, std::fabs(value),
+                                    std::chars_format::scientific, significant - 1)
+                          .ptr;
+    std::string digits;
+    const char* p = text;
+    for (; *p != 'e'; ++p) {
+        if (*p != '.')
+            digits += *p;
+    }
+    const int exponent = std::atoi(std::string(p + 1, end).c_str());
+    const int keep = exponent + 6; // digits down to 10^-5
+    std::string kept = "0";
+    char next = '0';
+    if (keep > 0) {
+        kept = digits.substr(0, std::size_t(keep));
+        kept.resize(std::size_t(keep), '0');
+        next = std::size_t(keep) < digits.size() ? digits[std::size_t(keep)] : '0';
+    } else if (keep == 0) {
+        next = digits[0];
+    }
+    if (value == 0)
+        next = '0';
+    if (next >= '5') {
+        int i = int(kept.size()) - 1;
+        while (i >= 0 && kept[std::size_t(i)] == '9')
+            kept[std::size_t(i--)] = '0';
+        if (i < 0)
+            kept.insert(kept.begin(), '1');
+        else
+            ++kept[std::size_t(i)];
+    }
+    if (value == 0)
+        kept = "0";
+    while (kept.size() < 6)
+        kept.insert(kept.begin(), '0');
+    const bool zero = kept.find_first_not_of('0') == std::string::npos;
+    return (value < 0 && !zero ? "-" : "") + kept.substr(0, kept.size() - 5) + "." +
+           kept.substr(kept.size() - 5);
+}
 
 double readBack(const QString& text)
 {
@@ -43,6 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
 
     if (!fixed.match(xText).hasMatch() || !fixed.match(yText).hasMatch())
+        std::abort();
+    if (xText.toStdString() != reference(x, 15) || yText.toStdString() != reference(y, 7))
         std::abort();
     if (std::fabs(readBack(xText) - x) > 0.000005 + std::fabs(x) * 1e-14)
         std::abort();

@@ -101,6 +101,29 @@ private slots:
         QCOMPARE(remp_virg_point(fiveDecimals(value, QLocale::c())), text);
     }
 
+    // Millionths have a decimal form of at most seven digits (six for floats, which then read
+    // back exactly), so the expected text follows from the integer alone, half steps included.
+    void sweepOfMillionths()
+    {
+        const auto expected = [](qint64 n) {
+            const qint64 units = (std::abs(n) + 5) / 10;
+            return QStringLiteral("%1%2.%3")
+                .arg(n < 0 && units != 0 ? u"-" : u"")
+                .arg(units / 100000)
+                .arg(units % 100000, 5, 10, QChar(u'0'));
+        };
+        for (qint64 n = -20000000; n <= 20000000; n += 13) {
+            const QString text = fiveDecimals(double(n) / 1e6, QLocale::c());
+            if (text != expected(n))
+                QFAIL(qPrintable(QStringLiteral("double %1e-6: %2").arg(n).arg(text)));
+        }
+        for (qint64 n = -999999; n <= 999999; n += 3) {
+            const QString text = fiveDecimals(float(double(n) / 1e6), QLocale::c());
+            if (text != expected(n))
+                QFAIL(qPrintable(QStringLiteral("float %1e-6: %2").arg(n).arg(text)));
+        }
+    }
+
     void separatorOfTheLocale_data()
     {
         QTest::addColumn<QString>("locale");

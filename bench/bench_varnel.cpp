@@ -1,0 +1,335 @@
+// Medians of the data path, the command handlers, the lists and the start-up, each beside the
+// reference it is judged against, measured in the same run. Usage: bench_varnel [--quick]
+#include "contour/Construction.h"
+#include "contour/DatReader.h"
+#include "contour/DatWriter.h"
+#include "contour/Title.h"
+#include "window/FileList.h"
+#include "window/FolderList.h"
+#include "window/Varnel_Entier.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <functional>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::function<void()>;
+
+struct Sample
+{
+    std::vector<double> values;
+    double median() const
+    {
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        return v.empty()      ? 0
+               : v.size() % 2 ? v[v.size() / 2]
+                              : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    }
+};
+
+double millisecondsOf(const Clock& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Runs a and b alternately, so that both see the same machine.
+std::pair<Sample, Sample> sideBySide(int runs, const Clock& a, const Clock& b)
+{
+    Sample sa, sb;
+    for (int i = 0; i < runs; ++i) {
+        sa.values.push_back(millisecondsOf(a));
+        sb.values.push_back(millisecondsOf(b));
+    }
+    return {sa, sb};
+}
+
+Sample alone(int runs, const Clock& work)
+{
+    Sample s;
+    for (int i = 0; i < runs; ++i)
+        s.values.push_back(millisecondsOf(work));
+    return s;
+}
+
+struct Row
+{
+    QString what;
+    double value;
+    QString unit;
+    double reference; // 0 when the row has none
+    QString target;
+    bool met;
+};
+
+std::vector<Row> rows;
+
+void add(const QString& what, double value, const QString& unit, double reference, double limit,
+         double ratioLimit)
+{
+    const bool met =
+        (limit == 0 || value <= limit) && (reference == 0 || value <= ratioLimit * reference);
+    QString target = limit > 0 ? QStringLiteral("≤ %1 %2").arg(limit).arg(unit) : QString();
+    if (reference > 0)
+        target += (target.isEmpty() ? u""_qs : u", "_qs) + QStringLiteral("≤ %1 ×").arg(ratioLimit);
+    rows.push_back({what, value, unit, reference, target, met});
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// 1000 points with the origin at 500, written as a user's file would be.
+QByteArray halfContour1000()
+{
+    QByteArray bytes = "Varnel : 120 x 24 - banc d'essai\r\n";
+    char line[64];
+    for (int i = 1; i <= 1000; ++i) {
+        const double x = i <= 500 ? (500 - i) / 499.0 : (i - 500) / 500.0;
+        const double y = i == 500 ? 0.0 : -0.1 * x * (1 - x) - 0.0001 * (i % 7);
+        const int n = std::snprintf(line, sizeof line, "%.6f %.6f\r\n", x, y);
+        bytes.append(line, n);
+    }
+    return bytes;
+}
+
+// The floor of the data path: the same bytes read, the numbers parsed with from_chars, the output
+// numbers formatted with to_chars into a buffer written to a file.
+void floorPath(const QString& in, const QString& out)
+{
+    QFile file(in);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    std::vector<double> numbers;
+    numbers.reserve(2000);
+    const char* p = bytes.constData() + bytes.indexOf('\n') + 1;
+    const char* end = bytes.constData() + bytes.size();
+    while (p < end) {
+        while (p < end && (*p == ' ' || *p == '\r' || *p == '\n' || *p == ','))
+            ++p;
+        if (p == end)
+            break;
+        double value = 0;
+        p = std::from_chars(p, end, value).ptr;
+        numbers.push_back(value);
+    }
+    QByteArray text;
+    text.reserve(1991 * 24 + 64);
+    text += "Varnel : 120 x 48 - Entier - Mevrandot v1.0.2\r\n";
+    char buffer[64];
+    for (int i = 0; i < 1991; ++i) {
+        const std::size_t k = std::size_t(2 * (i % 1000));
+        char* q = std::to_chars(buffer, buffer + 32, numbers[k], std::chars_format::fixed, 5).ptr;
+        *q++ = ' ';
+        q = std::to_chars(q, buffer + 64, float(-numbers[k + 1]), std::chars_format::fixed, 5).ptr;
+        *q++ = '\r';
+        *q++ = '\n';
+        text.append(buffer, q - buffer);
+    }
+    QFile output(out);
+    output.open(QIODevice::WriteOnly);
+    output.write(text);
+}
+
+void dataPath(const QString& in, const QString& folder)
+{
+    contour::WorkingState state;
+    state.Fichier_In = in;
+    const auto read = contour::readHalfContour(in);
+    contour::storeHalfContour(state, read, {});
+    const auto origin = contour::usableOrigin(state);
+    const auto dimensions = contour::readDimensions(state.Commentaire_In, QLocale::system());
+    if (!origin.ok() || !dimensions.ok())
+        qFatal("the bench file was refused");
+    contour::buildWholeContour(state, origin.value());
+    const QString name = contour::rewriteTitle(state, dimensions.value());
+    contour::saveWholeContour(state, folder, name, QLocale::system());
+}
+
+class Recorder : public window::MessageSink
+{
+public:
+    void show(const contour::Message&) override {}
+};
+
+struct Child
+{
+    double milliseconds = 0;
+    long peakKilobytes = 0;
+};
+
+Child spawn(const QString& program, const QByteArray& platform)
+{
+    const QByteArray path = QFile::encodeName(program);
+    char* argv[] = {const_cast<char*>(path.constData()), nullptr};
+    std::vector<QByteArray> env;
+    for (char** e = environ; *e; ++e) {
+        if (!QByteArray(*e).startsWith("QT_QPA_PLATFORM="))
+            env.emplace_back(*e);
+    }
+    env.push_back("QT_QPA_PLATFORM=" + platform);
+    std::vector<char*> envp;
+    for (QByteArray& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, path.constData(), nullptr, nullptr, argv, envp.data()) != 0)
+        qFatal("cannot start %s", path.constData());
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    Child child{double(timer.nsecsElapsed()) / 1e6, usage.ru_maxrss};
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        qFatal("%s did not end cleanly", path.constData());
+    return child;
+}
+
+void startUp(int runs, const QByteArray& platform, const QString& label)
+{
+    const QString folder = QCoreApplication::applicationDirPath();
+    Sample programTime, minimalTime, programMemory, minimalMemory;
+    for (int i = 0; i < runs; ++i) {
+        const Child program = spawn(folder + u"/startup_varnel"_qs, platform);
+        const Child minimal = spawn(folder + u"/startup_minimal"_qs, platform);
+        programTime.values.push_back(program.milliseconds);
+        minimalTime.values.push_back(minimal.milliseconds);
+        programMemory.values.push_back(double(program.peakKilobytes) / 1024);
+        minimalMemory.values.push_back(double(minimal.peakKilobytes) / 1024);
+    }
+    add(u"start-up to first paint, "_qs + label, programTime.median(), u"ms"_qs,
+        minimalTime.median(), 0, 1.25);
+    add(u"start-up peak memory, "_qs + label, programMemory.median(), u"MiB"_qs,
+        minimalMemory.median(), 0, 1.25);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const bool quick = argc > 1 && QByteArray(argv[1]) == "--quick";
+    const int runs = quick ? 1 : 51;
+    const int slowRuns = quick ? 1 : 11;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    // In memory where the system has it, so that the disk's own speed is not what is measured.
+    QTemporaryDir dir(QDir(u"/dev/shm"_qs).exists()
+                          ? u"/dev/shm/varnel-bench-XXXXXX"_qs
+                          : QDir::tempPath() + u"/varnel-bench-XXXXXX"_qs);
+    const QString in = dir.filePath(u"demi1000.dat"_qs);
+    writeFile(in, halfContour1000());
+
+    // The data path.
+    {
+        const auto [path, floor] = sideBySide(
+            runs, [&] { dataPath(in, dir.path()); },
+            [&] { floorPath(in, dir.filePath(u"plancher.dat"_qs)); });
+        add(u"data path, 1000 points → 1991"_qs, path.median(), u"ms"_qs, floor.median(), 1.0, 2.0);
+    }
+
+    // The command handlers, each with the window painted again.
+    Recorder messages;
+    window::Varnel_Entier w(window::Drives::fromSystem(dir.path()), &messages);
+    w.show();
+    QCoreApplication::processEvents();
+    w.File_In->selectName(u"demi1000.dat"_qs);
+    add(u"Bt_Charge_Click (999 blue segments)"_qs,
+        alone(runs,
+              [&] {
+                  w.Bt_Charge_Click();
+                  w.repaint();
+              })
+            .median(),
+        u"ms"_qs, 0, 16, 0);
+    add(u"Bt_Process_Click (1990 red segments)"_qs,
+        alone(runs,
+              [&] {
+                  w.Bt_Process_Click();
+                  w.repaint();
+              })
+            .median(),
+        u"ms"_qs, 0, 16, 0);
+    add(u"Bt_Sauve_Click"_qs, alone(runs, [&] { w.Bt_Sauve_Click(); }).median(), u"ms"_qs, 0, 16,
+        0);
+
+    // The lists on full folders.
+    QDir(dir.path()).mkdir(u"fichiers"_qs);
+    const QString files = dir.filePath(u"fichiers"_qs);
+    for (int i = 0; i < 100000; ++i) {
+        QFile file(QStringLiteral("%1/f%2.%3")
+                       .arg(files)
+                       .arg(i, 6, 10, QChar(u'0'))
+                       .arg(i % 10 ? u"txt" : u"dat"));
+        file.open(QIODevice::WriteOnly);
+    }
+    {
+        const auto [list, bare] = sideBySide(
+            slowRuns, [&] { w.File_In->setFolder(files, nullptr); },
+            [&] {
+                QDir(files).entryList({u"*.dat"_qs}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+            });
+        add(u"File_In on 100 000 files (10 000 .dat)"_qs, list.median(), u"ms"_qs, bare.median(),
+            250, 2.0);
+    }
+    QDir(dir.path()).mkdir(u"dossiers"_qs);
+    const QString folders = dir.filePath(u"dossiers"_qs);
+    for (int i = 0; i < 10000; ++i)
+        QDir(folders).mkdir(QStringLiteral("d%1").arg(i, 5, 10, QChar(u'0')));
+    add(u"Dir_In on 10 000 subfolders"_qs,
+        alone(slowRuns,
+              [&] {
+                  w.Dir_In->setPath(folders, nullptr);
+                  w.Dir_In->setPath(dir.path(), nullptr);
+              }).median() /
+            2,
+        u"ms"_qs, 0, 250, 0);
+
+    // Start-up, offscreen and, where there is a display, on it.
+    startUp(slowRuns, "offscreen", u"offscreen"_qs);
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        startUp(slowRuns, "xcb", u"Xvfb"_qs);
+
+    std::printf("| what | median | reference (same run) | ratio | target | met |\n");
+    std::printf("|---|---|---|---|---|---|\n");
+    bool allMet = true;
+    for (const Row& row : rows) {
+        const QString reference =
+            row.reference > 0 ? QStringLiteral("%1 %2").arg(row.reference, 0, 'f', 3).arg(row.unit)
+                              : u"—"_qs;
+        const QString ratio = row.reference > 0
+                                  ? QStringLiteral("%1 ×").arg(row.value / row.reference, 0, 'f', 2)
+                                  : u"—"_qs;
+        std::printf("| %s | %.3f %s | %s | %s | %s | %s |\n", qPrintable(row.what), row.value,
+                    qPrintable(row.unit), qPrintable(reference), qPrintable(ratio),
+                    qPrintable(row.target), row.met ? "yes" : "NO");
+        allMet = allMet && row.met;
+    }
+    std::printf("\n%d runs per row (%d for the folders and start-up)%s.\n", runs, slowRuns,
+                quick ? ", quick mode: figures are not meaningful" : "");
+    return 0;
+}

@@ -1,0 +1,18 @@
+// The program's own start-up, as app/main.cpp does it, ended at the first paint.
+#include "FirstPaint.h"
+
+#include "window/Varnel_Entier.h"
+
+#include <QApplication>
+#include <QDir>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("varnel-entier"));
+    window::Varnel_Entier window(window::Drives::fromSystem(QDir::currentPath()));
+    FirstPaint end;
+    window.installEventFilter(&end);
+    window.show();
+    return QApplication::exec();
+}
