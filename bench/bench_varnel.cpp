@@ -179,7 +179,7 @@ struct Child
     long peakKilobytes = 0;
 };
 
-Child spawn(const QString& program, const QByteArray& platform)
+Child spawn(const QString& program, const QByteArray& platform, const QString& peakFile)
 {
     const QByteArray path = QFile::encodeName(program);
     char* argv[] = {const_cast<char*>(path.constData()), nullptr};
@@ -189,6 +189,7 @@ Child spawn(const QString& program, const QByteArray& platform)
             env.emplace_back(*e);
     }
     env.push_back("QT_QPA_PLATFORM=" + platform);
+    env.push_back("VARNEL_BENCH_PEAK=" + QFile::encodeName(peakFile));
     std::vector<char*> envp;
     for (QByteArray& e : env)
         envp.push_back(e.data());
@@ -202,19 +203,25 @@ Child spawn(const QString& program, const QByteArray& platform)
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    Child child{double(timer.nsecsElapsed()) / 1e6, usage.ru_maxrss};
+    Child child{double(timer.nsecsElapsed()) / 1e6, 0};
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         qFatal("%s did not end cleanly", path.constData());
+    QFile peak(peakFile);
+    if (!peak.open(QIODevice::ReadOnly))
+        qFatal("%s reported no peak memory", path.constData());
+    child.peakKilobytes = peak.readAll().trimmed().toLong();
     return child;
 }
 
-void startUp(int runs, const QByteArray& platform, const QString& label)
+void startUp(int runs, const QByteArray& platform, const QString& label, const QString& scratch)
 {
     const QString folder = QCoreApplication::applicationDirPath();
-    Sample programTime, minimalTime, programMemory, minimalMemory;
+    const QString peak = scratch + u"/peak"_qs;
+    Sample programTime, minimalTime, labelTime, programMemory, minimalMemory;
     for (int i = 0; i < runs; ++i) {
-        const Child program = spawn(folder + u"/startup_varnel"_qs, platform);
-        const Child minimal = spawn(folder + u"/startup_minimal"_qs, platform);
+        const Child program = spawn(folder + u"/startup_varnel"_qs, platform, peak);
+        const Child minimal = spawn(folder + u"/startup_minimal"_qs, platform, peak);
+        labelTime.values.push_back(spawn(folder + u"/startup_label"_qs, platform, peak).milliseconds);
         programTime.values.push_back(program.milliseconds);
         minimalTime.values.push_back(minimal.milliseconds);
         programMemory.values.push_back(double(program.peakKilobytes) / 1024);
@@ -222,6 +229,9 @@ void startUp(int runs, const QByteArray& platform, const QString& label)
     }
     add(u"start-up to first paint, "_qs + label, programTime.median(), u"ms"_qs,
         minimalTime.median(), 0, 1.25);
+    // Not a target: the same minimal window with one line of text, which loads the fonts.
+    add(u"  (information) against one window with one label, "_qs + label, programTime.median(),
+        u"ms"_qs, labelTime.median(), 0, 1.25);
     add(u"start-up peak memory, "_qs + label, programMemory.median(), u"MiB"_qs,
         minimalMemory.median(), 0, 1.25);
 }
@@ -310,9 +320,9 @@ int main(int argc, char* argv[])
         u"ms"_qs, 0, 250, 0);
 
     // Start-up, offscreen and, where there is a display, on it.
-    startUp(slowRuns, "offscreen", u"offscreen"_qs);
+    startUp(slowRuns, "offscreen", u"offscreen"_qs, dir.path());
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-        startUp(slowRuns, "xcb", u"Xvfb"_qs);
+        startUp(slowRuns, "xcb", u"Xvfb"_qs, dir.path());
 
     std::printf("| what | median | reference (same run) | ratio | target | met |\n");
     std::printf("|---|---|---|---|---|---|\n");

@@ -90,8 +90,9 @@ void FolderList::fill()
 {
     clear();
     const QString root = drives_.driveOf(path_);
-    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    // Made once: every list and every move shows the same two pictures.
+    static const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    static const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
 
     QStringList chain{path_};
     for (QString up = path_; up != root && up.size() > root.size();) {

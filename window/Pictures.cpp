@@ -72,7 +72,8 @@ QImage iconPicture(int size)
 QIcon programIcon()
 {
     QIcon icon;
-    for (const int size : {16, 32, 48, 64, 128, 256})
+    // The native size and the small one of title bars; others are scaled from these.
+    for (const int size : {16, 32})
         icon.addPixmap(QPixmap::fromImage(iconPicture(size)));
     return icon;
 }
