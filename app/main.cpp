@@ -7,7 +7,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("varnel-entier"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Varnel entier"));
+    // No display name: the window system would add it to the caption.
     window::Varnel_Entier window(window::Drives::fromSystem(QDir::currentPath()));
     window.show();
     return QApplication::exec();

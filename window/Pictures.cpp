@@ -43,30 +43,29 @@ QImage indicatorPicture()
 
 QImage iconPicture(int size)
 {
-    QImage image(32, 32, QImage::Format_ARGB32);
+    QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        const QRect ring(5, 8, 24, 16);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(255, 255, 0));
-        painter.drawEllipse(ring);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(QColor(0, 0, 255), 2));
-        painter.drawArc(ring, 0, 180 * 16);
-        painter.setPen(QPen(QColor(255, 0, 0), 2));
-        painter.drawArc(ring, 180 * 16, 180 * 16);
-        painter.setPen(QPen(Qt::black, 1));
-        painter.drawLine(1, 16, 31, 16);
-        painter.drawLine(3, 4, 3, 28);
-        // The version mark: a small "v".
-        painter.setPen(QPen(QColor(0, 100, 0), 1));
-        painter.drawLine(19, 18, 21, 22);
-        painter.drawLine(21, 22, 23, 18);
-    }
-    return size == 32 ? image
-                      : image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    QPainter painter(&image);
+    // Drawn on a 32-unit grid: crisp at its native size, smooth when drawn larger.
+    painter.scale(size / 32.0, size / 32.0);
+    painter.setRenderHint(QPainter::Antialiasing, size > 32);
+    const QRectF ring(5, 8, 24, 16);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 0));
+    painter.drawEllipse(ring);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(0, 0, 255), 2));
+    painter.drawArc(ring, 0, 180 * 16);
+    painter.setPen(QPen(QColor(255, 0, 0), 2));
+    painter.drawArc(ring, 180 * 16, 180 * 16);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawLine(QLineF(1, 16, 31, 16));
+    painter.drawLine(QLineF(3, 4, 3, 28));
+    // The version mark: a small "v".
+    painter.setPen(QPen(QColor(0, 100, 0), 1));
+    painter.drawLine(QLineF(19, 18, 21, 22));
+    painter.drawLine(QLineF(21, 22, 23, 18));
+    return image;
 }
 
 QIcon programIcon()
