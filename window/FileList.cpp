@@ -55,7 +55,11 @@ bool FileList::selectName(const QString& name)
     const auto found = findItems(name, Qt::MatchExactly);
     if (found.isEmpty())
         return false;
-    setCurrentItem(found.first());
+    if (found.first()->isSelected())
+        emit entrySelected(); // chosen again, as a click on it would
+    else
+        setCurrentItem(found.first());
+    scrollToItem(found.first());
     return true;
 }
 

@@ -12,13 +12,18 @@
 #include "window/Pictures.h"
 
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPixmap>
 #include <QPushButton>
+#include <QUrl>
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace window {
 
@@ -65,12 +70,18 @@ void Varnel_Entier::createControls()
             control = label;
             break;
         }
-        case ControlKind::CommandButton:
-            control = new QPushButton(caption, this);
+        case ControlKind::CommandButton: {
+            auto* button = new QPushButton(caption, this);
+            button->setAutoDefault(true); // Enter presses the focused button, as Space does
+            control = button;
             break;
-        case ControlKind::TextBox:
-            control = new QLineEdit(caption, this);
+        }
+        case ControlKind::TextBox: {
+            auto* text = new QLineEdit(caption, this);
+            text->setAcceptDrops(false); // a file dropped there is meant for the window
+            control = text;
             break;
+        }
         case ControlKind::DriveList:
             control = new DriveList(this);
             break;
@@ -95,6 +106,7 @@ void Varnel_Entier::createControls()
         }
         }
         control->setObjectName(spec.name.toString());
+        control->setAccessibleName(spec.accessibleName.toString());
         control->setGeometry(pixels(spec));
         control->setEnabled(spec.enabled);
         control->setVisible(spec.visible);
@@ -134,6 +146,13 @@ void Varnel_Entier::createControls()
     Trace_Out->setUserCoordinates(-0.05, 0.55, 1.1, -1.1);
     Drv_Out->setTextColour(TextColour::Grey);
     Dir_Out->setTextColour(TextColour::Grey);
+    describePlot(Trace_In, Plot::Empty);
+    describePlot(Trace_Out, Plot::Empty);
+    // On Linux a screen reader names a drop-down by its current text and its label: the column's
+    // title labels each drive list.
+    Label1->setBuddy(Drv_In);
+    Label2->setBuddy(Drv_Out);
+    setAcceptDrops(true);
 }
 
 void Varnel_Entier::fillLists()
@@ -200,6 +219,7 @@ void Varnel_Entier::Bt_Charge_Click()
 {
     Trace_Out->clear();
     clearAndDrawAxes(Trace_In, 0.03f, -0.53f);
+    describePlot(Trace_Out, Plot::Empty);
 
     const contour::HalfContourRead read = contour::readHalfContour(state_.Fichier_In);
     if (!read.accepted()) {
@@ -218,6 +238,7 @@ void Varnel_Entier::Bt_Charge_Click()
     contour::storeHalfContour(state_, read, [this](float x1, float y1, float x2, float y2) {
         Trace_In->segment(x1, y1, x2, y2, kHalfContour);
     });
+    describePlot(Trace_In, Plot::HalfContour, state_.Nb_In);
     Bt_Process->setEnabled(true);
     Img_Charger->hide();
     Img_Generer->show();
@@ -242,6 +263,7 @@ void Varnel_Entier::Bt_Process_Click()
         Trace_Out->segment(float(state_.X_Out[i - 1]), state_.Y_Out[i - 1], float(state_.X_Out[i]),
                            state_.Y_Out[i], kWholeContour);
     }
+    describePlot(Trace_Out, Plot::WholeContour, state_.Nb_Out);
 
     setOutputSideOpen(true);
     Drv_Out->setDrive(Drv_In->drive());
@@ -334,6 +356,7 @@ void Varnel_Entier::setOutputSideOpen(bool open)
 void Varnel_Entier::setComment(const QString& text)
 {
     Lbl_Commentaire_Fichier->setText(text);
+    Lbl_Commentaire_Fichier->setAccessibleDescription(text);
     Lbl_Commentaire_Fichier->setToolTip(text == kPlaceholder
                                             ? QString()
                                             : u"<p style='white-space:pre'>"_qs +
@@ -353,6 +376,90 @@ void Varnel_Entier::clearAndDrawAxes(DrawingSurface* surface, float ordinateTop,
     surface->clear();
     surface->segment(-0.03f, 0, 1.03f, 0, kAxes);
     surface->segment(0, ordinateTop, 0, ordinateBottom, kAxes);
+    describePlot(surface, Plot::Axes);
+}
+
+void Varnel_Entier::describePlot(DrawingSurface* surface, Plot plot, int points)
+{
+    const QString count = points == 1 ? u"1 point"_qs : QStringLiteral("%1 points").arg(points);
+    switch (plot) {
+    case Plot::Empty:
+        surface->setAccessibleDescription(u"Vide"_qs);
+        break;
+    case Plot::Axes:
+        surface->setAccessibleDescription(u"Axes seuls"_qs);
+        break;
+    case Plot::HalfContour:
+        surface->setAccessibleDescription(
+            QStringLiteral("Demi-varnel de %1, tracé en bleu").arg(count));
+        break;
+    case Plot::WholeContour:
+        surface->setAccessibleDescription(
+            QStringLiteral("Varnel entier de %1, tracé en rouge").arg(count));
+        break;
+    }
+}
+
+namespace {
+
+// The one local DAT file being dragged, if that is what the drag carries.
+std::optional<QString> droppedDatFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls() || data->urls().size() != 1)
+        return std::nullopt;
+    const QUrl url = data->urls().first();
+    if (!url.isLocalFile())
+        return std::nullopt;
+    const QString path = QDir::cleanPath(url.toLocalFile());
+    if (!path.endsWith(u".dat"_qs, Qt::CaseInsensitive) || !isRegularFile(path))
+        return std::nullopt;
+    return path;
+}
+
+} // namespace
+
+void Varnel_Entier::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (droppedDatFile(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void Varnel_Entier::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (droppedDatFile(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+// As if the user had picked the file's drive, opened its folder and selected it: the change and
+// selection handlers run.
+void Varnel_Entier::dropEvent(QDropEvent* event)
+{
+    const auto path = droppedDatFile(event->mimeData());
+    if (!path) {
+        event->ignore();
+        return;
+    }
+    const QFileInfo file(*path);
+    const QString folder = file.absolutePath();
+    Drv_In->setDrive(drives_.driveOf(folder));
+    QString reason;
+    if (!Dir_In->setPath(folder, &reason)) {
+        listFailure(QStringLiteral("Le dossier « %1 » ne peut pas être ouvert : %2.")
+                        .arg(QDir::toNativeSeparators(folder), reason),
+                    Drv_In, Dir_In);
+        event->ignore();
+        return;
+    }
+    Drv_In->restoreDrive(drives_.driveOf(Dir_In->path()));
+    if (!File_In->selectName(file.fileName())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
 }
 
 void Varnel_Entier::listFailure(const QString& text, DriveList* drives, FolderList* folders)

@@ -66,7 +66,20 @@ public slots:
     void Dir_Out_Change();
     void File_Out_Click();
 
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
+    enum class Plot
+    {
+        Empty,
+        Axes,
+        HalfContour,
+        WholeContour
+    };
+
     void createControls();
     void fillLists();
     void connectControls();
@@ -75,6 +88,8 @@ private:
     void setComment(const QString& text);
     void refuseGeneration(const contour::Message& message);
     void clearAndDrawAxes(DrawingSurface* surface, float ordinateTop, float ordinateBottom);
+    // What a screen reader says the plot shows.
+    void describePlot(DrawingSurface* surface, Plot plot, int points = 0);
     // A drive or folder that cannot be shown: the user is told, and the column goes back to
     // the drive and folder it showed last.
     void listFailure(const QString& text, DriveList* drives, FolderList* folders);

@@ -1,0 +1,264 @@
+#include "WindowTestSupport.h"
+
+#include "window/DrawingSurface.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDir>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+using namespace testing;
+
+// The program as a desktop application: the keyboard alone, a screen reader, drag and drop.
+class TestDesktop : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    Recorder messages_;
+    std::unique_ptr<Varnel_Entier> w_;
+
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+    QString focused() const
+    {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    }
+
+    void key(int key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+    }
+
+    void type(const QString& text)
+    {
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClicks(QApplication::focusWidget(), text);
+    }
+
+    bool drop(const QMimeData& data)
+    {
+        const QPoint at = w_->Trace_Out->geometry().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w_.get(), &enter);
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w_.get(), &dropped);
+        return enter.isAccepted() && dropped.isAccepted();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        writeFile(path(u"demi.dat"_qs), fixture("demi_exemple.dat"));
+        writeFile(path(u"autre.dat"_qs), "Varnel : 1 x 2 - a\r\n");
+        writeFile(path(u"notes.txt"_qs), "texte");
+        QVERIFY(QDir(dir_.path()).mkpath(u"Sortie"_qs));
+        QVERIFY(QDir(dir_.path()).mkpath(u"sous/PROFIL.DAT"_qs)); // a folder with a DAT name
+        writeFile(path(u"sous/interne.DAT"_qs), "Varnel : 1 x 2 - interne\r\n");
+    }
+
+    void init()
+    {
+        messages_.shown.clear();
+        w_ = std::make_unique<Varnel_Entier>(Drives::fromSystem(dir_.path()), &messages_);
+        w_->show();
+        QApplication::setActiveWindow(w_.get());
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+    }
+
+    void cleanup() { w_.reset(); }
+
+    void wholePathWithTheKeyboardAlone()
+    {
+        QCOMPARE(focused(), u"Drv_In"_qs);
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), u"Dir_In"_qs);
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), u"File_In"_qs);
+        type(u"demi"_qs);
+        QCOMPARE(w_->state().Fichier_In, path(u"demi.dat"_qs));
+        key(Qt::Key_Return); // loads, as a double-click does
+        QCOMPARE(w_->Lbl_Commentaire_Fichier->text(), u"Varnel : 12 x 90 - profil d'essai"_qs);
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), u"Bt_Charge"_qs);
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), u"Bt_Process"_qs);
+        key(Qt::Key_Return);
+        QCOMPARE(w_->Txt_File_Out->text(), u"Varnel entier 12 x 180.dat"_qs);
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), u"Drv_Out"_qs);
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), u"Dir_Out"_qs);
+        type(u"Sortie"_qs);
+        key(Qt::Key_Return); // opens the folder
+        QCOMPARE(w_->Dir_Out->path(), path(u"Sortie"_qs));
+        QCOMPARE(w_->File_Out->folder(), path(u"Sortie"_qs));
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), u"File_Out"_qs);
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), u"Txt_File_Out"_qs);
+        key(Qt::Key_A, Qt::ControlModifier);
+        type(u"au clavier.dat"_qs);
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), u"Bt_Sauve"_qs);
+        key(Qt::Key_Space);
+
+        QCOMPARE(messages_.shown.size(), 1);
+        QCOMPARE(messages_.shown[0].text, u"Sauvegarde de  31 points effectuée"_qs);
+        QFile written(path(u"Sortie/au clavier.dat"_qs));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), fixture("entier_exemple.dat"));
+    }
+
+    void accessibleNames_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        const std::pair<const char16_t*, const char16_t*> names[] = {
+            {u"Label1", u"Fichier à traiter"},
+            {u"Lbl_Commentaire_Fichier", u"Commentaire du fichier"},
+            {u"Drv_In", u"Lecteur du fichier à traiter"},
+            {u"Dir_In", u"Dossier du fichier à traiter"},
+            {u"File_In", u"Fichiers à traiter"},
+            {u"Trace_In", u"Tracé du demi-varnel"},
+            {u"Trace_Out", u"Tracé du varnel entier"},
+            {u"Img_Charger", u"Étape suivante : charger"},
+            {u"Bt_Charge", u"Charger le fichier Demi-Varnel"},
+            {u"Img_Generer", u"Étape suivante : générer"},
+            {u"Bt_Process", u"Générer le fichier Varnel Entier"},
+            {u"Label2", u"Fichier à sauver"},
+            {u"Drv_Out", u"Lecteur du fichier à sauver"},
+            {u"Dir_Out", u"Dossier du fichier à sauver"},
+            {u"File_Out", u"Fichiers du dossier de sauvegarde"},
+            {u"Img_Sauver", u"Étape suivante : sauver"},
+            {u"Bt_Sauve", u"Sauver le fichier"},
+            {u"Txt_File_Out", u"Nom du fichier à sauver"},
+        };
+        for (const auto& [control, name] : names)
+            QTest::newRow(QString::fromUtf16(control).toLatin1())
+                << QString::fromUtf16(control) << QString::fromUtf16(name);
+    }
+
+    void accessibleNames()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        auto* widget = w_->findChild<QWidget*>(control);
+        QVERIFY(widget);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible);
+        QCOMPARE(widget->accessibleName(), name);
+        if (accessible->role() != QAccessible::ComboBox) {
+            QCOMPARE(accessible->text(QAccessible::Name), name);
+            return;
+        }
+#ifdef Q_OS_UNIX
+        // There a drop-down is read by its current drive and the label of its column.
+        QCOMPARE(accessible->text(QAccessible::Name), w_->Drv_In->currentText());
+        QStringList labels;
+        for (const auto& [other, relation] : accessible->relations(QAccessible::Label))
+            labels << other->text(QAccessible::Name);
+        QCOMPARE(labels, QStringList{control == u"Drv_In" ? u"Fichier à traiter"_qs
+                                                          : u"Fichier à sauver"_qs});
+#else
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+#endif
+    }
+
+    void plotsSayWhatTheyShow()
+    {
+        const auto description = [](QWidget* widget) {
+            return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Description);
+        };
+        QCOMPARE(description(w_->Trace_In), u"Vide"_qs);
+        QVERIFY(w_->File_In->selectName(u"demi.dat"_qs));
+        QVERIFY(press(w_->Bt_Charge));
+        QCOMPARE(description(w_->Trace_In), u"Demi-varnel de 20 points, tracé en bleu"_qs);
+        QCOMPARE(description(w_->Trace_Out), u"Vide"_qs);
+        QCOMPARE(description(w_->Lbl_Commentaire_Fichier), u"Varnel : 12 x 90 - profil d'essai"_qs);
+        QVERIFY(press(w_->Bt_Process));
+        QCOMPARE(description(w_->Trace_Out), u"Varnel entier de 31 points, tracé en rouge"_qs);
+        QVERIFY(w_->File_In->selectName(u"autre.dat"_qs));
+        QVERIFY(press(w_->Bt_Charge));
+        QCOMPARE(description(w_->Trace_In), u"Demi-varnel de 0 points, tracé en bleu"_qs);
+        QCOMPARE(description(w_->Trace_Out), u"Vide"_qs);
+    }
+
+    void droppingADatFileSelectsIt()
+    {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path(u"sous/interne.DAT"_qs))});
+        QVERIFY(drop(data));
+        QCOMPARE(w_->Dir_In->path(), path(u"sous"_qs));
+        QCOMPARE(w_->File_In->folder(), path(u"sous"_qs));
+        QCOMPARE(w_->File_In->selectedName(), u"interne.DAT"_qs);
+        QCOMPARE(w_->state().Fichier_In, path(u"sous/interne.DAT"_qs));
+        QCOMPARE(describe(*w_),
+                 u"charge on, process off, sortie fermée, indicateurs [Charger], placeholder"_qs);
+        // Dropped again: chosen again, as a click on the selected name would.
+        QVERIFY(press(w_->Bt_Charge));
+        QVERIFY(drop(data));
+        QCOMPARE(
+            describe(*w_),
+            u"charge on, process on, sortie fermée, indicateurs [Charger Generer], commentaire"_qs);
+    }
+
+    void droppingOnAnotherDriveChangesTheDrive()
+    {
+        const QString stick = path(u"sous"_qs);
+        w_ = std::make_unique<Varnel_Entier>(
+            Drives({{u"/"_qs, QString()}, {stick, QString()}}, dir_.path()), &messages_);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(stick + u"/interne.DAT"_qs)});
+        QVERIFY(drop(data));
+        QCOMPARE(w_->Drv_In->drive(), stick);
+        QCOMPARE(w_->Dir_In->path(), stick);
+        QCOMPARE(w_->File_In->selectedName(), u"interne.DAT"_qs);
+    }
+
+    void otherDropsAreRefused_data()
+    {
+        QTest::addColumn<QList<QUrl>>("urls");
+        QTest::addColumn<QString>("text");
+        const auto local = [this](const char16_t* name) {
+            return QUrl::fromLocalFile(path(QString::fromUtf16(name)));
+        };
+        QTest::newRow("two files")
+            << QList<QUrl>{local(u"demi.dat"), local(u"autre.dat")} << QString();
+        QTest::newRow("not a DAT file") << QList<QUrl>{local(u"notes.txt")} << QString();
+        QTest::newRow("a folder with a DAT name")
+            << QList<QUrl>{local(u"sous/PROFIL.DAT")} << QString();
+        QTest::newRow("a missing file") << QList<QUrl>{local(u"absent.dat")} << QString();
+        QTest::newRow("a remote file")
+            << QList<QUrl>{QUrl(u"https://example.org/demi.dat"_qs)} << QString();
+        QTest::newRow("text") << QList<QUrl>{} << path(u"demi.dat"_qs);
+    }
+
+    void otherDropsAreRefused()
+    {
+        QFETCH(QList<QUrl>, urls);
+        QFETCH(QString, text);
+        QVERIFY(w_->File_In->selectName(u"demi.dat"_qs));
+        QVERIFY(press(w_->Bt_Charge));
+        const QString before = describe(*w_);
+        QMimeData data;
+        if (!urls.isEmpty())
+            data.setUrls(urls);
+        if (!text.isEmpty())
+            data.setText(text);
+        QVERIFY(!drop(data));
+        QCOMPARE(describe(*w_), before);
+        QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir_.path()));
+        QCOMPARE(w_->state().Fichier_In, path(u"demi.dat"_qs));
+        QCOMPARE(w_->File_In->selectedName(), u"demi.dat"_qs);
+        QVERIFY(messages_.shown.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestDesktop)
+#include "tst_desktop.moc"
