@@ -11,9 +11,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace window;
 using namespace testing;
@@ -146,6 +148,43 @@ private slots:
         QCOMPARE(w_->Dir_Out->path(), QDir::cleanPath(dir_.path()));
         QCOMPARE(w_->Drv_In->drive(), u"/"_qs);
         QCOMPARE(w_->Trace_In->segmentCount(), 0);
+    }
+
+    // The real boxes: closed by a timer here, so that the test never waits for a click.
+    void messageBoxes_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<int>("icon");
+        QTest::newRow("style 16") << int(MessageStyle::Critical) << int(QMessageBox::Critical);
+        QTest::newRow("style 0") << int(MessageStyle::Plain) << int(QMessageBox::NoIcon);
+    }
+
+    void messageBoxes()
+    {
+        QFETCH(int, style);
+        QFETCH(int, icon);
+        MessageBoxes boxes(w_.get());
+        QMessageBox* seen = nullptr;
+        QString text, title;
+        QMessageBox::StandardButtons buttons;
+        int shownIcon = -1;
+        QTimer::singleShot(0, [&] {
+            seen = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!seen)
+                return;
+            text = seen->text();
+            title = seen->windowTitle();
+            buttons = seen->standardButtons();
+            shownIcon = int(seen->icon());
+            seen->button(QMessageBox::Ok)->click();
+        });
+        boxes.show(
+            {u"Sauvegarde de  4 points effectuée"_qs, u"/tmp/a.dat"_qs, MessageStyle(style)});
+        QVERIFY(seen);
+        QCOMPARE(text, u"Sauvegarde de  4 points effectuée"_qs);
+        QCOMPARE(title, u"/tmp/a.dat"_qs);
+        QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(shownIcon, icon);
     }
 
     void geometry_data()

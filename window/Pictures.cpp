@@ -13,9 +13,11 @@ const QColor kLightGreen(153, 255, 102);
 
 } // namespace
 
-QImage indicatorPicture()
+QImage indicatorPicture(qreal devicePixelRatio)
 {
-    QImage image(30, 30, QImage::Format_ARGB32);
+    const int side = qRound(30 * devicePixelRatio);
+    QImage image(side, side, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(devicePixelRatio);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     // Few flat colours, as a small palette picture has: no antialiasing.

@@ -6,8 +6,9 @@
 namespace window {
 
 // The arrow beside the button to press next: 30 x 30, a rounded square framed in slate blue and
-// filled pale yellow, a light-green arrow pointing right; transparent outside the frame.
-QImage indicatorPicture();
+// filled pale yellow, a light-green arrow pointing right; transparent outside the frame. Drawn
+// with as many pixels as the screen's ratio gives, for high-density screens.
+QImage indicatorPicture(qreal devicePixelRatio = 1.0);
 
 // The program's icon at a given size (32 is its native one): a yellow ring, blue above and red
 // below, crossed by the axes, with a small green version mark, on white.

@@ -11,6 +11,7 @@
 #include "window/Layout.h"
 #include "window/Pictures.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -58,7 +59,7 @@ Varnel_Entier::~Varnel_Entier() = default;
 
 void Varnel_Entier::createControls()
 {
-    const QPixmap indicator = QPixmap::fromImage(indicatorPicture());
+    const QPixmap indicator = QPixmap::fromImage(indicatorPicture(qApp->devicePixelRatio()));
     std::map<int, QWidget*> focusOrder;
     for (const ControlSpec& spec : kLayout) {
         QWidget* control = nullptr;
@@ -282,6 +283,7 @@ void Varnel_Entier::Bt_Process_Click()
     Img_Charger->hide();
     Img_Generer->hide();
     Txt_File_Out->setText(contour::rewriteTitle(state_, dimensions.value()));
+    Txt_File_Out->setCursorPosition(0); // show the name from its beginning
 }
 
 // E6
@@ -339,6 +341,7 @@ void Varnel_Entier::Dir_Out_Change()
 void Varnel_Entier::File_Out_Click()
 {
     Txt_File_Out->setText(File_Out->selectedName());
+    Txt_File_Out->setCursorPosition(0);
 }
 
 void Varnel_Entier::setOutputSideOpen(bool open)
