@@ -1,9 +1,10 @@
 #include "window/FolderList.h"
 
+#include "window/Pictures.h"
+
 #include <QDir>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QStyle>
 #include <QStyledItemDelegate>
 
 namespace window {
@@ -91,8 +92,8 @@ void FolderList::fill()
     clear();
     const QString root = drives_.driveOf(path_);
     // Made once: every list and every move shows the same two pictures.
-    static const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    static const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    static const QIcon openIcon = folderIcon(true);
+    static const QIcon closedIcon = folderIcon(false);
 
     QStringList chain{path_};
     for (QString up = path_; up != root && up.size() > root.size();) {

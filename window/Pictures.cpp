@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 
 namespace window {
 
@@ -76,6 +77,39 @@ QIcon programIcon()
     // The native size and the small one of title bars; others are scaled from these.
     for (const int size : {16, 32})
         icon.addPixmap(QPixmap::fromImage(iconPicture(size)));
+    return icon;
+}
+
+QIcon folderIcon(bool open)
+{
+    QIcon icon;
+    for (const qreal ratio : {1.0, 2.0}) {
+        QImage image(qRound(16 * ratio), qRound(16 * ratio), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor edge(140, 110, 30);
+        painter.setPen(QPen(edge, 1));
+        painter.setBrush(QColor(240, 200, 90));
+        // The back with its tab, then the front: flat when closed, tilted open.
+        QPainterPath back;
+        back.moveTo(1.5, 3.5);
+        back.lineTo(6, 3.5);
+        back.lineTo(7.5, 5);
+        back.lineTo(14.5, 5);
+        back.lineTo(14.5, 13.5);
+        back.lineTo(1.5, 13.5);
+        back.closeSubpath();
+        painter.drawPath(back);
+        painter.setBrush(QColor(255, 225, 130));
+        if (open)
+            painter.drawPolygon(QPolygonF{{4, 7.5}, {15.5, 7.5}, {13, 13.5}, {1.5, 13.5}});
+        else
+            painter.drawRect(QRectF(1.5, 6.5, 13, 7));
+        painter.end();
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
     return icon;
 }
 

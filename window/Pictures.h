@@ -15,4 +15,9 @@ QImage indicatorPicture(qreal devicePixelRatio = 1.0);
 QImage iconPicture(int size = 32);
 QIcon programIcon();
 
+// The folder list's pictures, 16 x 16: an open folder for the current folder and those above
+// it, a closed one for its subfolders. Drawn here rather than taken from the style, which
+// decodes its own images at start-up.
+QIcon folderIcon(bool open);
+
 } // namespace window
