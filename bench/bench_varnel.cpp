@@ -217,11 +217,13 @@ void startUp(int runs, const QByteArray& platform, const QString& label, const Q
 {
     const QString folder = QCoreApplication::applicationDirPath();
     const QString peak = scratch + u"/peak"_qs;
-    Sample programTime, minimalTime, labelTime, programMemory, minimalMemory;
+    Sample programTime, minimalTime, labelTime, programMemory, minimalMemory, labelMemory;
     for (int i = 0; i < runs; ++i) {
         const Child program = spawn(folder + u"/startup_varnel"_qs, platform, peak);
         const Child minimal = spawn(folder + u"/startup_minimal"_qs, platform, peak);
-        labelTime.values.push_back(spawn(folder + u"/startup_label"_qs, platform, peak).milliseconds);
+        const Child withLabel = spawn(folder + u"/startup_label"_qs, platform, peak);
+        labelTime.values.push_back(withLabel.milliseconds);
+        labelMemory.values.push_back(double(withLabel.peakKilobytes) / 1024);
         programTime.values.push_back(program.milliseconds);
         minimalTime.values.push_back(minimal.milliseconds);
         programMemory.values.push_back(double(program.peakKilobytes) / 1024);
@@ -234,6 +236,8 @@ void startUp(int runs, const QByteArray& platform, const QString& label, const Q
         u"ms"_qs, labelTime.median(), 0, 1.25);
     add(u"start-up peak memory, "_qs + label, programMemory.median(), u"MiB"_qs,
         minimalMemory.median(), 0, 1.25);
+    add(u"  (information) against one window with one label, "_qs + label, programMemory.median(),
+        u"MiB"_qs, labelMemory.median(), 0, 1.25);
 }
 
 } // namespace
