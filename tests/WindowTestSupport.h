@@ -1,7 +1,9 @@
 #pragma once
 
-// What the window tests share: a message recorder, fixtures, and the state table in one line.
+// What the window tests share: a message recorder, the window shown, and the state table in one
+// line.
 
+#include "TestFiles.h"
 #include "window/DriveList.h"
 #include "window/FileList.h"
 #include "window/FolderList.h"
@@ -13,6 +15,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+
+#include <memory>
 
 namespace testing {
 
@@ -27,22 +31,19 @@ public:
     QList<Message> shown;
 };
 
+// A window on the machine's drives, started in a folder and shown, its messages going to a
+// recorder emptied first; null if it never shows.
+inline std::unique_ptr<Varnel_Entier> showWindow(const QString& start, Recorder& messages)
+{
+    messages.shown.clear();
+    auto window = std::make_unique<Varnel_Entier>(Drives::fromSystem(start), &messages);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        return nullptr;
+    return window;
+}
+
 inline const QString kPlaceholder = u"-- Commentaire du fichier à traiter --"_qs;
-
-inline QByteArray fixture(const char* name)
-{
-    QFile file(QStringLiteral(VARNEL_TEST_DATA "/") + QLatin1StringView(name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", name);
-    return file.readAll();
-}
-
-inline void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
 
 // The settings of the workflow's state table, in one line.
 inline QString describe(const Varnel_Entier& w)

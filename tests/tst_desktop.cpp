@@ -64,9 +64,8 @@ private slots:
 
     void init()
     {
-        messages_.shown.clear();
-        w_ = std::make_unique<Varnel_Entier>(Drives::fromSystem(dir_.path()), &messages_);
-        w_->show();
+        w_ = showWindow(dir_.path(), messages_);
+        QVERIFY(w_);
         QApplication::setActiveWindow(w_.get());
         QVERIFY(QTest::qWaitForWindowActive(w_.get()));
     }

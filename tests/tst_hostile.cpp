@@ -29,12 +29,6 @@ qint64 bytesRead()
     return -1;
 }
 
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<illisible>");
-}
-
 } // namespace
 
 // Whatever a disk holds, the window keeps working, says what is wrong and loses nothing.
@@ -50,10 +44,8 @@ class TestHostile : public QObject
 
     void openWindow(const QString& start)
     {
-        messages_.shown.clear();
-        w_ = std::make_unique<Varnel_Entier>(Drives::fromSystem(start), &messages_);
-        w_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+        w_ = showWindow(start, messages_);
+        QVERIFY(w_);
     }
 
     // Selects, loads and generates demi.dat, leaving the output side open on the start folder.

@@ -40,10 +40,8 @@ private slots:
 
     void init()
     {
-        messages_.shown.clear();
-        w_ = std::make_unique<Varnel_Entier>(Drives::fromSystem(dir_.path()), &messages_);
-        w_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+        w_ = showWindow(dir_.path(), messages_);
+        QVERIFY(w_);
     }
 
     void cleanup() { w_.reset(); }

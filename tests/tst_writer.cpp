@@ -1,3 +1,5 @@
+#include "TestFiles.h"
+
 #include "contour/DatWriter.h"
 #include "contour/NumberText.h"
 
@@ -13,6 +15,7 @@
 #include <sys/stat.h>
 
 using namespace contour;
+using testing::contents;
 
 namespace {
 
@@ -36,12 +39,6 @@ const QByteArray kFourPointsFile = "Varnel : 12 x 180 - Entier - Mevrandot v1.0.
                                    "0.01563 0.10000\r\n"
                                    "0.12346 -0.12346\r\n"
                                    "-12.50000 0.00000\r\n";
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 } // namespace
 

@@ -64,10 +64,10 @@ inline constexpr std::array<ControlSpec, 18> kLayout{{
 }};
 // clang-format on
 
-constexpr QRect pixels(const ControlSpec& spec)
+constexpr QRect pixels(const ControlSpec& entry)
 {
-    return {spec.left / kTwipsPerPixel, spec.top / kTwipsPerPixel, spec.width / kTwipsPerPixel,
-            spec.height / kTwipsPerPixel};
+    return {entry.left / kTwipsPerPixel, entry.top / kTwipsPerPixel, entry.width / kTwipsPerPixel,
+            entry.height / kTwipsPerPixel};
 }
 
 } // namespace window

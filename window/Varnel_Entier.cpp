@@ -36,6 +36,12 @@ const QColor kWholeContour(255, 0, 0);
 
 const QString kListFailureTitle = u"Lecteur ou dossier inaccessible"_qs;
 
+QString cannotOpen(const QString& folder, const QString& reason)
+{
+    return QStringLiteral("Le dossier « %1 » ne peut pas être ouvert : %2.")
+        .arg(QDir::toNativeSeparators(folder), reason);
+}
+
 } // namespace
 
 Varnel_Entier::Varnel_Entier(Drives drives, MessageSink* messages, QWidget* parent)
@@ -61,10 +67,10 @@ void Varnel_Entier::createControls()
 {
     const QPixmap indicator = QPixmap::fromImage(indicatorPicture(qApp->devicePixelRatio()));
     std::map<int, QWidget*> focusOrder;
-    for (const ControlSpec& spec : kLayout) {
+    for (const ControlSpec& entry : kLayout) {
         QWidget* control = nullptr;
-        const QString caption = spec.caption.toString();
-        switch (spec.kind) {
+        const QString caption = entry.caption.toString();
+        switch (entry.kind) {
         case ControlKind::Label: {
             auto* label = new QLabel(caption, this);
             label->setTextFormat(Qt::PlainText);
@@ -106,13 +112,13 @@ void Varnel_Entier::createControls()
             break;
         }
         }
-        control->setObjectName(spec.name.toString());
-        control->setAccessibleName(spec.accessibleName.toString());
-        control->setGeometry(pixels(spec));
-        control->setEnabled(spec.enabled);
-        control->setVisible(spec.visible);
-        if (spec.tab >= 0 && control->focusPolicy() != Qt::NoFocus)
-            focusOrder[spec.tab] = control;
+        control->setObjectName(entry.name.toString());
+        control->setAccessibleName(entry.accessibleName.toString());
+        control->setGeometry(pixels(entry));
+        control->setEnabled(entry.enabled);
+        control->setVisible(entry.visible);
+        if (entry.tab >= 0 && control->focusPolicy() != Qt::NoFocus)
+            focusOrder[entry.tab] = control;
     }
     for (auto it = focusOrder.begin(); std::next(it) != focusOrder.end(); ++it)
         setTabOrder(it->second, std::next(it)->second);
@@ -182,25 +188,22 @@ void Varnel_Entier::connectControls()
     connect(Drv_Out, &DriveList::driveChanged, this, &Varnel_Entier::Drv_Out_Change);
     connect(Dir_Out, &FolderList::pathChanged, this, &Varnel_Entier::Dir_Out_Change);
     connect(File_Out, &FileList::entrySelected, this, &Varnel_Entier::File_Out_Click);
-    for (FolderList* folders : {Dir_In, Dir_Out}) {
+    for (auto [folders, drives] : {std::pair{Dir_In, Drv_In}, std::pair{Dir_Out, Drv_Out}}) {
         connect(folders, &FolderList::openFailed, this,
-                [this](const QString& folder, const QString& reason) {
-                    messages_->show(contour::critical(
-                        QStringLiteral("Le dossier « %1 » ne peut pas être ouvert : %2.")
-                            .arg(QDir::toNativeSeparators(folder), reason),
-                        kListFailureTitle));
+                [this, folders, drives](const QString& folder, const QString& reason) {
+                    listFailure(cannotOpen(folder, reason), drives, folders);
                 });
     }
 }
 
-// E1
+// The window is created: its caption.
 void Varnel_Entier::Form_Load()
 {
     setWindowTitle(u"Génération de fichiers DAT de varnels entiers à partir de demi varnels. "_qs +
                    QString::fromUtf16(contour::kVersion));
 }
 
-// E2
+// A file is selected in the input list: it becomes the file to load.
 void Varnel_Entier::File_In_Click()
 {
     Bt_Charge->setEnabled(true);
@@ -208,14 +211,14 @@ void Varnel_Entier::File_In_Click()
     state_.Fichier_In = File_In->folder() + QDir::separator() + File_In->selectedName();
 }
 
-// E3
+// A file is double-clicked (or Enter pressed on it): it is loaded.
 void Varnel_Entier::File_In_DblClick()
 {
     Bt_Charge->setEnabled(true);
     Bt_Charge_Click();
 }
 
-// E4
+// Load: the half contour is read, checked, stored and drawn, or the file is refused.
 void Varnel_Entier::Bt_Charge_Click()
 {
     Trace_Out->clear();
@@ -246,7 +249,8 @@ void Varnel_Entier::Bt_Charge_Click()
     Img_Sauver->hide();
 }
 
-// E5
+// Generate: the whole contour is built and drawn, the output side opened on the input
+// folder, the title rewritten and a name proposed; or the generation is refused.
 void Varnel_Entier::Bt_Process_Click()
 {
     clearAndDrawAxes(Trace_Out, 0.53f, -0.53f);
@@ -274,9 +278,7 @@ void Varnel_Entier::Bt_Process_Click()
         Drv_Out->restoreDrive(drives_.driveOf(Dir_Out->path()));
         File_Out->setFolder(File_In->folder(), nullptr);
     } else {
-        listFailure(QStringLiteral("Le dossier « %1 » ne peut pas être ouvert : %2.")
-                        .arg(QDir::toNativeSeparators(Dir_In->path()), reason),
-                    Drv_Out, Dir_Out);
+        listFailure(cannotOpen(Dir_In->path(), reason), Drv_Out, Dir_Out);
         File_Out->setFolder(Dir_Out->path(), nullptr);
     }
     Img_Sauver->show();
@@ -286,7 +288,7 @@ void Varnel_Entier::Bt_Process_Click()
     Txt_File_Out->setCursorPosition(0); // show the name from its beginning
 }
 
-// E6
+// Save: the whole-contour file is written and the outcome told.
 void Varnel_Entier::Bt_Sauve_Click()
 {
     const contour::Message message =
@@ -297,51 +299,51 @@ void Varnel_Entier::Bt_Sauve_Click()
         File_Out->refresh();
 }
 
-// E7
 void Varnel_Entier::Drv_In_Change()
 {
-    QString reason;
-    if (!Dir_In->setDrive(Drv_In->drive(), &reason))
-        listFailure(
-            QStringLiteral("Le lecteur « %1 » n'est pas prêt : %2.").arg(Drv_In->drive(), reason),
-            Drv_In, Dir_In);
+    followDrive(Drv_In, Dir_In);
 }
 
-// E8
 void Varnel_Entier::Dir_In_Change()
 {
-    QString reason;
-    if (!File_In->setFolder(Dir_In->path(), &reason))
-        listFailure(QStringLiteral("Le dossier « %1 » ne peut pas être lu : %2.")
-                        .arg(QDir::toNativeSeparators(Dir_In->path()), reason),
-                    Drv_In, Dir_In);
+    followFolder(Dir_In, File_In, Drv_In);
 }
 
-// E9
 void Varnel_Entier::Drv_Out_Change()
 {
-    QString reason;
-    if (!Dir_Out->setDrive(Drv_Out->drive(), &reason))
-        listFailure(
-            QStringLiteral("Le lecteur « %1 » n'est pas prêt : %2.").arg(Drv_Out->drive(), reason),
-            Drv_Out, Dir_Out);
+    followDrive(Drv_Out, Dir_Out);
 }
 
-// E10
 void Varnel_Entier::Dir_Out_Change()
 {
-    QString reason;
-    if (!File_Out->setFolder(Dir_Out->path(), &reason))
-        listFailure(QStringLiteral("Le dossier « %1 » ne peut pas être lu : %2.")
-                        .arg(QDir::toNativeSeparators(Dir_Out->path()), reason),
-                    Drv_Out, Dir_Out);
+    followFolder(Dir_Out, File_Out, Drv_Out);
 }
 
-// E11
+// A file is selected in the output list: its name becomes the name to save under.
 void Varnel_Entier::File_Out_Click()
 {
     Txt_File_Out->setText(File_Out->selectedName());
     Txt_File_Out->setCursorPosition(0);
+}
+
+// A drive list changed: its folder list moves to the drive's current folder.
+void Varnel_Entier::followDrive(DriveList* drives, FolderList* folders)
+{
+    QString reason;
+    if (!folders->setDrive(drives->drive(), &reason))
+        listFailure(
+            QStringLiteral("Le lecteur « %1 » n'est pas prêt : %2.").arg(drives->drive(), reason),
+            drives, folders);
+}
+
+// A folder list changed: its file list shows that folder.
+void Varnel_Entier::followFolder(FolderList* folders, FileList* files, DriveList* drives)
+{
+    QString reason;
+    if (!files->setFolder(folders->path(), &reason))
+        listFailure(QStringLiteral("Le dossier « %1 » ne peut pas être lu : %2.")
+                        .arg(QDir::toNativeSeparators(folders->path()), reason),
+                    drives, folders);
 }
 
 void Varnel_Entier::setOutputSideOpen(bool open)
@@ -451,9 +453,7 @@ void Varnel_Entier::dropEvent(QDropEvent* event)
     Drv_In->setDrive(drives_.driveOf(folder));
     QString reason;
     if (!Dir_In->setPath(folder, &reason)) {
-        listFailure(QStringLiteral("Le dossier « %1 » ne peut pas être ouvert : %2.")
-                        .arg(QDir::toNativeSeparators(folder), reason),
-                    Drv_In, Dir_In);
+        listFailure(cannotOpen(folder, reason), Drv_In, Dir_In);
         event->ignore();
         return;
     }

@@ -84,6 +84,8 @@ private:
     void fillLists();
     void connectControls();
 
+    void followDrive(DriveList* drives, FolderList* folders);
+    void followFolder(FolderList* folders, FileList* files, DriveList* drives);
     void setOutputSideOpen(bool open);
     void setComment(const QString& text);
     void refuseGeneration(const contour::Message& message);

@@ -1,0 +1,34 @@
+#pragma once
+
+// Files for the tests: the fixtures of tests/data, and small files written and read back.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+namespace testing {
+
+// A fixture of tests/data; a missing one stops the test run.
+inline QByteArray fixture(const char* name)
+{
+    QFile file(QStringLiteral(VARNEL_TEST_DATA "/") + QLatin1StringView(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", name);
+    return file.readAll();
+}
+
+inline void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// What a file holds, or a marker that cannot be mistaken for contents when it cannot be read.
+inline QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<illisible>");
+}
+
+} // namespace testing
