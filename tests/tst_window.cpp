@@ -545,6 +545,29 @@ private slots:
         QCOMPARE(w.File_In->folder(), u"/"_qs);
     }
 
+    void drivesAreReadAgainWhenTheListDropsDown()
+    {
+        const QString stick = path(u"sous"_qs);
+        Drives drives({{u"/"_qs, QString()}, {stick, u"CLE"_qs}}, dir_.path());
+        Varnel_Entier w(drives, &messages_);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.Drv_In->setCurrentIndex(1);
+        QCOMPARE(w.Dir_In->path(), stick);
+        messages_.shown.clear();
+        const QString before = describe(w);
+        // The stick is no mount of this machine: read again, the list no longer offers it, and
+        // shows the drive that now holds the folder, without running a handler.
+        w.Drv_In->showPopup();
+        w.Drv_In->hidePopup();
+        QCOMPARE(w.Drv_In->findData(stick), -1);
+        QCOMPARE(w.Drv_In->drive(), u"/"_qs);
+        QCOMPARE(w.Dir_In->path(), stick);
+        QCOMPARE(w.File_In->folder(), stick);
+        QCOMPARE(describe(w), before);
+        QVERIFY(messages_.shown.isEmpty());
+    }
+
     void machineDrives()
     {
         const Drives drives = Drives::fromSystem(dir_.path());

@@ -36,6 +36,12 @@ void DriveList::restoreDrive(const QString& drive)
     setDrive(drive);
 }
 
+void DriveList::showPopup()
+{
+    emit aboutToShowDrives();
+    QComboBox::showPopup();
+}
+
 void DriveList::setTextColour(TextColour colour)
 {
     colour_ = colour;

@@ -26,8 +26,12 @@ public:
     void setTextColour(TextColour colour);
     TextColour textColour() const { return colour_; }
 
+    void showPopup() override;
+
 signals:
     void driveChanged();
+    // The list is about to drop down: a chance to read the machine's drives again.
+    void aboutToShowDrives();
 
 private:
     TextColour colour_ = TextColour::WindowText;

@@ -188,6 +188,8 @@ void Varnel_Entier::connectControls()
     connect(Drv_Out, &DriveList::driveChanged, this, &Varnel_Entier::Drv_Out_Change);
     connect(Dir_Out, &FolderList::pathChanged, this, &Varnel_Entier::Dir_Out_Change);
     connect(File_Out, &FileList::entrySelected, this, &Varnel_Entier::File_Out_Click);
+    connect(Drv_In, &DriveList::aboutToShowDrives, this, &Varnel_Entier::refreshDrives);
+    connect(Drv_Out, &DriveList::aboutToShowDrives, this, &Varnel_Entier::refreshDrives);
     for (auto [folders, drives] : {std::pair{Dir_In, Drv_In}, std::pair{Dir_Out, Drv_Out}}) {
         connect(folders, &FolderList::openFailed, this,
                 [this, folders, drives](const QString& folder, const QString& reason) {
@@ -324,6 +326,13 @@ void Varnel_Entier::File_Out_Click()
 {
     Txt_File_Out->setText(File_Out->selectedName());
     Txt_File_Out->setCursorPosition(0);
+}
+
+void Varnel_Entier::refreshDrives()
+{
+    drives_ = Drives::fromSystem(drives_.startFolder());
+    Drv_In->setDrives(drives_, drives_.driveOf(Dir_In->path()));
+    Drv_Out->setDrives(drives_, drives_.driveOf(Dir_Out->path()));
 }
 
 // A drive list changed: its folder list moves to the drive's current folder.

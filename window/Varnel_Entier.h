@@ -84,6 +84,9 @@ private:
     void fillLists();
     void connectControls();
 
+    // Reads the machine's drives again, so that a drive plugged in or removed since shows as
+    // such; each list keeps showing the drive of its folder, and no handler runs.
+    void refreshDrives();
     void followDrive(DriveList* drives, FolderList* folders);
     void followFolder(FolderList* folders, FileList* files, DriveList* drives);
     void setOutputSideOpen(bool open);
