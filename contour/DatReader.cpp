@@ -56,7 +56,7 @@ public:
             const char* end =
                 std::find_if(begin, begin + avail, [](char c) { return c == '\r' || c == '\n'; });
             const qsizetype length = end - begin;
-            if (std::min(length, avail) > kMaxLineBytes) {
+            if (length > kMaxLineBytes) {
                 ++lineNumber_;
                 return Status::TooLong;
             }

@@ -47,8 +47,7 @@ QString nonFinite(double value)
     return value < 0 ? QStringLiteral("-inf") : QStringLiteral(" inf");
 }
 
-// Writes the "#0.00000" text of a finite value into out, which holds kFixedCapacity characters,
-// and returns its length. The largest double needs 309 integer digits.
+// The largest double needs 309 integer digits.
 constexpr qsizetype kFixedCapacity = 330;
 
 // The value in hundred-thousandths, rounded as its shortest decimal form would be, when that can be
@@ -69,30 +68,19 @@ template <typename T> std::optional<qint64> quickHundredThousandths(T value, int
     return qint64(whole) + (tail > 0.5 ? 1 : 0);
 }
 
+// Writes the "#0.00000" text of a finite value into out, which holds kFixedCapacity characters,
+// and returns its length.
 template <typename Char, typename T>
 qsizetype fixed5(T value, int significant, Char point, Char* out)
 {
-    if (const auto units = quickHundredThousandths(value, significant)) {
-        char buffer[32];
-        char* digits = buffer + 8;
-        char* end = std::to_chars(digits, buffer + sizeof buffer, *units).ptr;
-        while (end - digits < 6) // at least one integer digit
-            *--digits = '0';
-        qsizetype length = 0;
-        if (value < 0 && *units != 0)
-            out[length++] = Char('-');
-        for (const char* p = digits; p < end - 5; ++p)
-            out[length++] = Char(*p);
-        out[length++] = point;
-        for (const char* p = end - 5; p < end; ++p)
-            out[length++] = Char(*p);
-        return length;
-    }
-    // Digits down to 10^-5, the first dropped one deciding the rounding, half away from zero.
+    // The value in hundred-thousandths, as decimal digits.
     char kept[kFixedCapacity];
     int keptCount = 1;
     kept[0] = '0';
-    if (value != 0) {
+    if (const auto units = quickHundredThousandths(value, significant)) {
+        keptCount = int(std::to_chars(kept, kept + sizeof kept, *units).ptr - kept);
+    } else if (value != 0) {
+        // Digits down to 10^-5, the first dropped one deciding the rounding, half away from zero.
         const Decimal decimal = toDecimal(std::fabs(value), significant);
         const int wanted = decimal.exponent + 1 + 5;
         if (wanted > 0) {

@@ -434,10 +434,7 @@ std::optional<QString> droppedDatFile(const QMimeData* data)
 
 void Varnel_Entier::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (droppedDatFile(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    dragMoveEvent(event);
 }
 
 void Varnel_Entier::dragMoveEvent(QDragMoveEvent* event)
