@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <functional>
+
 using namespace testing;
 
 // The program as a desktop application: the keyboard alone, a screen reader, drag and drop.
@@ -40,14 +42,20 @@ class TestDesktop : public QObject
         QTest::keyClicks(QApplication::focusWidget(), text);
     }
 
-    bool drop(const QMimeData& data)
+    // Drags the data over the window and drops it there if the window accepts it, as Qt does;
+    // whether the drop was taken. Anything to run between the two is given as `meanwhile`.
+    bool drop(const QMimeData& data, const std::function<void()>& meanwhile = {})
     {
         const QPoint at = w_->Trace_Out->geometry().center();
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(w_.get(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        if (meanwhile)
+            meanwhile();
         QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(w_.get(), &dropped);
-        return enter.isAccepted() && dropped.isAccepted();
+        return dropped.isAccepted();
     }
 
 private slots:
@@ -60,6 +68,7 @@ private slots:
         QVERIFY(QDir(dir_.path()).mkpath(u"Sortie"_qs));
         QVERIFY(QDir(dir_.path()).mkpath(u"sous/PROFIL.DAT"_qs)); // a folder with a DAT name
         writeFile(path(u"sous/interne.DAT"_qs), "Varnel : 1 x 2 - interne\r\n");
+        QVERIFY(QDir(dir_.path()).mkpath(u"vide"_qs));
     }
 
     void init()
@@ -112,6 +121,105 @@ private slots:
         QFile written(path(u"Sortie/au clavier.dat"_qs));
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), fixture("entier_exemple.dat"));
+    }
+
+    // Enter loads the entry under the keyboard cursor, which Qt leaves unselected when the list
+    // gets the focus or is filled again: it is selected first, as a double-click would.
+    void enterActsOnTheEntryUnderTheCursor_data()
+    {
+        QTest::addColumn<QString>("selectedBefore"); // in the start folder, or none
+        QTest::addColumn<QString>("folderOpened");   // a subfolder opened then, or none
+        QTest::addColumn<QString>("loaded");         // what Enter loads, or nothing
+        QTest::addColumn<QString>("comment");
+        QTest::newRow("focus by Tab")
+            << QString() << QString() << u"autre.dat"_qs << u"Varnel : 1 x 2 - a"_qs;
+        QTest::newRow("subfolder opened after a selection")
+            << u"demi.dat"_qs << u"sous"_qs << u"sous/interne.DAT"_qs
+            << u"Varnel : 1 x 2 - interne"_qs;
+        QTest::newRow("empty list") << u"demi.dat"_qs << u"vide"_qs << QString() << QString();
+    }
+
+    void enterActsOnTheEntryUnderTheCursor()
+    {
+        QFETCH(QString, selectedBefore);
+        QFETCH(QString, folderOpened);
+        QFETCH(QString, loaded);
+        QFETCH(QString, comment);
+        if (!selectedBefore.isEmpty())
+            QVERIFY(clickEntry(w_->File_In, selectedBefore));
+        if (!folderOpened.isEmpty())
+            QVERIFY(doubleClickEntry(w_->Dir_In, folderOpened));
+        w_->Drv_In->setFocus(Qt::MouseFocusReason);
+        key(Qt::Key_Tab);
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), u"File_In"_qs);
+        QVERIFY(w_->File_In->selectedItems().isEmpty());
+        const QString before = describe(*w_);
+        const QString armed = w_->state().Fichier_In;
+
+        key(Qt::Key_Return);
+        QVERIFY(messages_.shown.isEmpty());
+        if (loaded.isEmpty()) {
+            QCOMPARE(describe(*w_), before);
+            QCOMPARE(w_->state().Fichier_In, armed);
+            return;
+        }
+        QCOMPARE(w_->state().Fichier_In, path(loaded));
+        QCOMPARE(w_->File_In->selectedName(), QFileInfo(loaded).fileName());
+        QCOMPARE(w_->Lbl_Commentaire_Fichier->text(), comment);
+        QCOMPARE(describe(*w_),
+                 u"charge on, process on, sortie fermée, indicateurs [Generer], commentaire"_qs);
+    }
+
+    // Whatever the user does, the highlighted entry of a file list is the choice in force: the
+    // file that Bt_Charge loads, the name that Txt_File_Out received.
+    void theChosenEntryStaysHighlighted_data()
+    {
+        QTest::addColumn<bool>("output");
+        QTest::addColumn<QString>("action");
+        for (bool output : {false, true}) {
+            for (const char* action : {"click on empty space", "Ctrl+click on the entry",
+                                       "Ctrl+Space", "drag to empty space"}) {
+                QTest::addRow("%s, %s", output ? "File_Out" : "File_In", action)
+                    << output << QString::fromLatin1(action);
+            }
+        }
+    }
+
+    void theChosenEntryStaysHighlighted()
+    {
+        QFETCH(bool, output);
+        QFETCH(QString, action);
+        FileList* list = output ? w_->File_Out : w_->File_In;
+        if (output) {
+            QVERIFY(w_->File_In->selectName(u"demi.dat"_qs));
+            QVERIFY(press(w_->Bt_Charge));
+            QVERIFY(press(w_->Bt_Process));
+        }
+        QVERIFY(clickEntry(list, u"demi.dat"_qs));
+        const QPoint onEntry = itemRect(list, u"demi.dat"_qs).center();
+        const QPoint empty(onEntry.x(), list->viewport()->height() - 3);
+        QVERIFY(!list->itemAt(empty));
+        const QString before = describe(*w_);
+
+        if (action == u"click on empty space") {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, empty);
+        } else if (action == u"Ctrl+click on the entry") {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, onEntry);
+        } else if (action == u"Ctrl+Space") {
+            list->setFocus();
+            key(Qt::Key_Space, Qt::ControlModifier);
+        } else {
+            QTest::mousePress(list->viewport(), Qt::LeftButton, {}, onEntry);
+            QTest::mouseMove(list->viewport(), empty);
+            QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, empty);
+        }
+        QCOMPARE(list->selectedName(), u"demi.dat"_qs);
+        QCOMPARE(describe(*w_), before);
+        if (output)
+            QCOMPARE(w_->Txt_File_Out->text(), u"demi.dat"_qs);
+        else
+            QCOMPARE(w_->state().Fichier_In, path(u"demi.dat"_qs));
     }
 
     void accessibleNames_data()
@@ -205,6 +313,46 @@ private slots:
         QCOMPARE(
             describe(*w_),
             u"charge on, process on, sortie fermée, indicateurs [Charger Generer], commentaire"_qs);
+    }
+
+    // A file made in the folder shown after it was listed is listed when dropped, and chosen.
+    void droppingANewFileOfTheFolderShown()
+    {
+        QTemporaryDir fresh;
+        w_ = showWindow(fresh.path(), messages_);
+        QVERIFY(w_);
+        const QString made = fresh.filePath(u"nouveau.dat"_qs);
+        writeFile(made, "Varnel : 1 x 2 - nouveau\r\n");
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(made)});
+        QVERIFY(drop(data));
+        QCOMPARE(w_->File_In->selectedName(), u"nouveau.dat"_qs);
+        QCOMPARE(w_->state().Fichier_In, made);
+        QCOMPARE(describe(*w_),
+                 u"charge on, process off, sortie fermée, indicateurs [Charger], placeholder"_qs);
+        QTest::qWait(0);
+        QVERIFY(messages_.shown.isEmpty());
+    }
+
+    // The drag was accepted, so a drop that cannot be honoured says why, once the drop is over.
+    void aDropThatCannotBeHonouredSaysWhy()
+    {
+        const QString doomed = path(u"sous/disparu.dat"_qs);
+        writeFile(doomed, "Varnel : 1 x 2 - disparu\r\n");
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(doomed)});
+        const QString before = describe(*w_);
+        QVERIFY(!drop(data, [&] { QVERIFY(QFile::remove(doomed)); }));
+        QVERIFY(messages_.shown.isEmpty()); // not inside the drop
+        QTRY_COMPARE(messages_.shown.size(), 1);
+        QCOMPARE(messages_.shown[0],
+                 contour::critical(
+                     QStringLiteral("Le fichier « %1 » ne peut pas être choisi : il n'existe pas "
+                                    "ou plus.")
+                         .arg(doomed),
+                     u"Dépôt impossible"_qs));
+        QCOMPARE(describe(*w_), before);
+        QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir_.path()));
     }
 
     void droppingOnAnotherDriveChangesTheDrive()

@@ -8,9 +8,9 @@
 #include <QStorageInfo>
 
 #include <algorithm>
+#include <cerrno>
 
 #ifdef Q_OS_UNIX
-#include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
 #endif
@@ -85,16 +85,28 @@ QString driveText(const Drives::Drive& drive)
     return drive.label.isEmpty() ? drive.root : drive.root + u" ["_qs + drive.label + u"]"_qs;
 }
 
-bool isRegularFile(const QString& path)
+bool isRegularFile(const QString& path, QString* reason)
 {
+    bool regular = false;
 #ifdef Q_OS_UNIX
     struct stat info
     {
     };
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    const bool found = ::stat(QFile::encodeName(path).constData(), &info) == 0;
+    const int error = errno;
+    regular = found && S_ISREG(info.st_mode);
+    if (!found && reason)
+        *reason = contour::systemReason(error);
 #else
-    return QFileInfo(path).isFile();
+    const QFileInfo info(path);
+    const bool found = info.exists();
+    regular = info.isFile();
+    if (!found && reason)
+        *reason = contour::systemReason(ENOENT);
 #endif
+    if (found && !regular && reason)
+        *reason = u"ce n'est pas un fichier ordinaire"_qs;
+    return regular;
 }
 
 bool canList(const QString& folder, QString* reason)

@@ -37,8 +37,8 @@ private:
 bool canList(const QString& folder, QString* reason);
 
 // Whether a path leads, through any links, to a regular file: devices, FIFOs and sockets named
-// like a DAT file are not offered.
-bool isRegularFile(const QString& path);
+// like a DAT file are not offered. When not, the reason in French.
+bool isRegularFile(const QString& path, QString* reason = nullptr);
 
 // The text shown for a drive in a drive list.
 QString driveText(const Drives::Drive& drive);

@@ -72,11 +72,28 @@ void FileList::mousePressEvent(QMouseEvent* event)
 
 void FileList::keyPressEvent(QKeyEvent* event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentItem()) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Qt gives the list a current entry that is not selected when it gets the focus or is
+        // filled again: Enter acts on the entry the user sees under the cursor, as a
+        // double-click would.
+        QListWidgetItem* current = currentItem();
+        if (!current)
+            return;
+        if (!current->isSelected())
+            setCurrentItem(current, QItemSelectionModel::ClearAndSelect);
         emit entryActivated();
         return;
     }
     QListWidget::keyPressEvent(event);
+}
+
+QItemSelectionModel::SelectionFlags FileList::selectionCommand(const QModelIndex& index,
+                                                               const QEvent* event) const
+{
+    const auto command = QListWidget::selectionCommand(index, event);
+    if (!index.isValid() || command.testFlag(QItemSelectionModel::Deselect))
+        return QItemSelectionModel::NoUpdate;
+    return command;
 }
 
 void FileList::fill()

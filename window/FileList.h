@@ -27,12 +27,17 @@ public:
 signals:
     // An entry became selected, or a selected entry was clicked again.
     void entrySelected();
-    // An entry was double-clicked, or Enter pressed on it.
+    // An entry was double-clicked, or Enter pressed on it; Enter selects the entry under the
+    // keyboard cursor first, so that entrySelected() always comes before.
     void entryActivated();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The chosen entry stays highlighted until another is chosen: a click on empty space,
+    // Ctrl+click or Ctrl+Space never leaves the list with nothing highlighted.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
 
 private:
     void fill();

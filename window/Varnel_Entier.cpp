@@ -230,7 +230,7 @@ void Varnel_Entier::Bt_Charge_Click()
     const contour::HalfContourRead read = contour::readHalfContour(state_.Fichier_In);
     if (!read.accepted()) {
         contour::storeHalfContour(state_, read, {});
-        messages_->show(*read.refusal);
+        tell(*read.refusal);
         setComment(kPlaceholder.toString());
         Bt_Process->setEnabled(false);
         Bt_Charge->setEnabled(false);
@@ -295,7 +295,7 @@ void Varnel_Entier::Bt_Sauve_Click()
 {
     const contour::Message message =
         contour::saveWholeContour(state_, File_Out->folder(), Txt_File_Out->text(), locale_);
-    messages_->show(message);
+    tell(message);
     // The new file shows in the output list; nothing else changes.
     if (message.style == contour::MessageStyle::Plain)
         File_Out->refresh();
@@ -379,7 +379,7 @@ void Varnel_Entier::setComment(const QString& text)
 
 void Varnel_Entier::refuseGeneration(const contour::Message& message)
 {
-    messages_->show(message);
+    tell(message);
     setComment(kPlaceholder.toString());
     Bt_Process->setEnabled(false);
 }
@@ -416,8 +416,8 @@ void Varnel_Entier::describePlot(DrawingSurface* surface, Plot plot, int points)
 
 namespace {
 
-// The one local DAT file being dragged, if that is what the drag carries.
-std::optional<QString> droppedDatFile(const QMimeData* data)
+// The one local file named like a DAT file that a drag carries, if that is what it carries.
+std::optional<QString> draggedDatPath(const QMimeData* data)
 {
     if (!data || !data->hasUrls() || data->urls().size() != 1)
         return std::nullopt;
@@ -425,7 +425,7 @@ std::optional<QString> droppedDatFile(const QMimeData* data)
     if (!url.isLocalFile())
         return std::nullopt;
     const QString path = QDir::cleanPath(url.toLocalFile());
-    if (!path.endsWith(u".dat"_qs, Qt::CaseInsensitive) || !isRegularFile(path))
+    if (!path.endsWith(u".dat"_qs, Qt::CaseInsensitive))
         return std::nullopt;
     return path;
 }
@@ -439,41 +439,84 @@ void Varnel_Entier::dragEnterEvent(QDragEnterEvent* event)
 
 void Varnel_Entier::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (droppedDatFile(event->mimeData()))
+    const auto path = draggedDatPath(event->mimeData());
+    if (path && isRegularFile(*path))
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 // As if the user had picked the file's drive, opened its folder and selected it: the change and
-// selection handlers run.
+// selection handlers run. A drop that was offered but cannot be honoured says why.
 void Varnel_Entier::dropEvent(QDropEvent* event)
 {
-    const auto path = droppedDatFile(event->mimeData());
+    const auto path = draggedDatPath(event->mimeData());
     if (!path) {
-        event->ignore();
+        event->ignore(); // never accepted while dragged
         return;
     }
-    const QFileInfo file(*path);
+    // A modal box inside the drop would keep the program the file came from waiting for the
+    // drop to end: what the drop has to say is shown just after it.
+    QList<contour::Message> said;
+    heldMessages_ = &said;
+    const bool selected = selectDroppedFile(*path);
+    heldMessages_ = nullptr;
+    if (selected)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+    if (!said.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, said] {
+                for (const contour::Message& message : said)
+                    messages_->show(message);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+bool Varnel_Entier::selectDroppedFile(const QString& path)
+{
+    const auto refuse = [this, &path](const QString& reason) {
+        tell(contour::critical(QStringLiteral("Le fichier « %1 » ne peut pas être choisi : %2.")
+                                   .arg(QDir::toNativeSeparators(path), reason),
+                               u"Dépôt impossible"_qs));
+        return false;
+    };
+    QString reason;
+    if (!isRegularFile(path, &reason))
+        return refuse(reason);
+    const QFileInfo file(path);
     const QString folder = file.absolutePath();
     Drv_In->setDrive(drives_.driveOf(folder));
-    QString reason;
     if (!Dir_In->setPath(folder, &reason)) {
         listFailure(cannotOpen(folder, reason), Drv_In, Dir_In);
-        event->ignore();
-        return;
+        return false;
     }
     Drv_In->restoreDrive(drives_.driveOf(Dir_In->path()));
-    if (!File_In->selectName(file.fileName())) {
-        event->ignore();
-        return;
+    // The folder shown may already be the file's: it is listed again to find a new file.
+    if (File_In->selectName(file.fileName()))
+        return true;
+    if (File_In->folder() == Dir_In->path()) {
+        File_In->refresh();
+        if (File_In->selectName(file.fileName()))
+            return true;
     }
-    event->acceptProposedAction();
+    return refuse(u"il n'est pas dans la liste des fichiers du dossier"_qs);
+}
+
+void Varnel_Entier::tell(const contour::Message& message)
+{
+    if (heldMessages_)
+        heldMessages_->append(message);
+    else
+        messages_->show(message);
 }
 
 void Varnel_Entier::listFailure(const QString& text, DriveList* drives, FolderList* folders)
 {
-    messages_->show(contour::critical(text, kListFailureTitle));
+    tell(contour::critical(text, kListFailureTitle));
     drives->restoreDrive(drives_.driveOf(folders->path()));
 }
 

@@ -98,10 +98,15 @@ private:
     // A drive or folder that cannot be shown: the user is told, and the column goes back to
     // the drive and folder it showed last.
     void listFailure(const QString& text, DriveList* drives, FolderList* folders);
+    // Selects a dropped file as the user would; false, having said why, when it cannot.
+    bool selectDroppedFile(const QString& path);
+    // Shows a message, or holds it while a drop is under way.
+    void tell(const contour::Message& message);
 
     Drives drives_;
     std::unique_ptr<MessageBoxes> ownBoxes_;
     MessageSink* messages_;
+    QList<contour::Message>* heldMessages_ = nullptr;
     QLocale locale_ = QLocale::system();
     contour::WorkingState state_;
 };
