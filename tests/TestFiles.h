@@ -8,10 +8,10 @@
 
 namespace testing {
 
-// A fixture of tests/data; a missing one stops the test run.
+// A fixture of tests/data, built into the test; a missing one stops the test run.
 inline QByteArray fixture(const char* name)
 {
-    QFile file(QStringLiteral(VARNEL_TEST_DATA "/") + QLatin1StringView(name));
+    QFile file(u":/data/"_qs + QLatin1StringView(name));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", name);
     return file.readAll();

@@ -1,3 +1,5 @@
+#include "TestFiles.h"
+
 #include "contour/Construction.h"
 #include "contour/DatReader.h"
 #include "contour/DatWriter.h"
@@ -28,11 +30,10 @@ private slots:
     void halfToWhole()
     {
         QFETCH(QString, locale);
-        QFile expected(QStringLiteral(VARNEL_TEST_DATA "/entier_exemple.dat"));
-        QVERIFY2(expected.open(QIODevice::ReadOnly), "missing fixture");
-
+        QTemporaryDir dir;
         WorkingState state;
-        state.Fichier_In = QStringLiteral(VARNEL_TEST_DATA "/demi_exemple.dat");
+        state.Fichier_In = dir.filePath(u"demi_exemple.dat"_qs);
+        testing::writeFile(state.Fichier_In, testing::fixture("demi_exemple.dat"));
         const HalfContourRead read = readHalfContour(state.Fichier_In);
         QVERIFY2(read.accepted(), read.accepted() ? "" : qPrintable(read.refusal->text));
         int segments = 0;
@@ -51,12 +52,9 @@ private slots:
         const QString name = rewriteTitle(state, dimensions.value());
         QCOMPARE(name, u"Varnel entier 12 x 180.dat"_qs);
 
-        QTemporaryDir dir;
         const Message message = saveWholeContour(state, dir.path(), name, QLocale(locale));
         QCOMPARE(message.text, u"Sauvegarde de  31 points effectuée"_qs);
-        QFile written(state.Fichier_Out);
-        QVERIFY(written.open(QIODevice::ReadOnly));
-        QCOMPARE(written.readAll(), expected.readAll());
+        QCOMPARE(testing::contents(state.Fichier_Out), testing::fixture("entier_exemple.dat"));
     }
 };
 

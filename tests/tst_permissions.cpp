@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace testing;
@@ -30,6 +31,8 @@ private slots:
         QVERIFY(QFile::setPermissions(path(u"cache.dat"_qs), {}));
         QVERIFY(QDir(dir_.path()).mkdir(u"protege"_qs));
         writeFile(path(u"protege/existant.dat"_qs), "earlier");
+        writeFile(path(u"protege/lecture-seule.dat"_qs), "earlier");
+        QVERIFY(QFile::setPermissions(path(u"protege/lecture-seule.dat"_qs), QFile::ReadOwner));
         QVERIFY(QFile::setPermissions(path(u"protege"_qs), QFile::ReadOwner | QFile::ExeOwner));
         QVERIFY(QDir(dir_.path()).mkdir(u"ouvert"_qs));
         writeFile(path(u"ouvert/lecture-seule.dat"_qs), "earlier");
@@ -84,8 +87,11 @@ private slots:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("folder without write permission")
-            << u"protege"_qs << u"existant.dat"_qs
+        QTest::newRow("new file in a folder without write permission")
+            << u"protege"_qs << u"nouveau.dat"_qs
+            << u"impossible d'écrire dans le dossier « %1 » : accès refusé."_qs;
+        QTest::newRow("read-only file in a folder without write permission")
+            << u"protege"_qs << u"lecture-seule.dat"_qs
             << u"impossible d'écrire dans le dossier « %1 » : accès refusé."_qs;
         QTest::newRow("read-only file")
             << u"ouvert"_qs << u"lecture-seule.dat"_qs
@@ -97,25 +103,65 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(QString, name);
         QFETCH(QString, reason);
-        QVERIFY(clickEntry(w_->File_In, u"demi.dat"_qs));
-        QVERIFY(press(w_->Bt_Charge));
-        QVERIFY(press(w_->Bt_Process));
-        QVERIFY(doubleClickEntry(w_->Dir_Out, folder));
-        QVERIFY(clickEntry(w_->File_Out, name));
+        generateAndChooseOutput(folder, name);
+        if (QTest::currentTestFailed())
+            return;
+        const QString target = path(folder + u'/' + name);
+        const QStringList files = QDir(path(folder)).entryList(QDir::Files | QDir::Hidden);
+        const QByteArray earlier = contents(target);
         const QString before = describe(*w_);
         QVERIFY(press(w_->Bt_Sauve));
 
-        const QString target = path(folder + u'/' + name);
         QCOMPARE(messages_.shown.size(), 1);
         QCOMPARE(messages_.shown[0].title, u"Sauvegarde impossible"_qs);
         QCOMPARE(messages_.shown[0].text,
                  QStringLiteral("Le fichier « %1 » n'a pas été enregistré : %2")
                      .arg(target, reason.contains(u"%1"_qs) ? reason.arg(path(folder)) : reason));
         QCOMPARE(describe(*w_), before);
-        QFile file(target);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("earlier"));
-        QCOMPARE(QDir(path(folder)).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+        QCOMPARE(contents(target), earlier);
+        QCOMPARE(QDir(path(folder)).entryList(QDir::Files | QDir::Hidden), files);
+    }
+
+    // A folder that forbids creating files still lets its owner write a file it holds, as the
+    // shell's redirection would: that file is written in place and stays the same file.
+    void savingInAFolderThatForbidsNewFiles()
+    {
+        const QString target = path(u"protege/existant.dat"_qs);
+        struct stat before
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &before), 0);
+        generateAndChooseOutput(u"protege"_qs, u"existant.dat"_qs);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(press(w_->Bt_Sauve));
+
+        QCOMPARE(messages_.shown.size(), 1);
+        QCOMPARE(messages_.shown[0].text, u"Sauvegarde de  31 points effectuée"_qs);
+        QCOMPARE(contents(target), fixture("entier_exemple.dat"));
+        struct stat after
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(QDir(path(u"protege"_qs)).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{u"existant.dat"_qs, u"lecture-seule.dat"_qs}));
+    }
+
+private:
+    // Loads and generates the sample, then names the output as the user would: a listed file is
+    // clicked, a new name typed.
+    void generateAndChooseOutput(const QString& folder, const QString& name)
+    {
+        QVERIFY(clickEntry(w_->File_In, u"demi.dat"_qs));
+        QVERIFY(press(w_->Bt_Charge));
+        QVERIFY(press(w_->Bt_Process));
+        QVERIFY(doubleClickEntry(w_->Dir_Out, folder));
+        if (!clickEntry(w_->File_Out, name))
+            w_->Txt_File_Out->setText(name);
+        QCOMPARE(w_->Txt_File_Out->text(), name);
+        messages_.shown.clear();
     }
 };
 

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace contour;
 using testing::contents;
@@ -32,6 +33,14 @@ WorkingState fourPoints()
     state.X_Out[5] = 99; // beyond Nb_Out: never written
     state.Nb_Out = 4;
     return state;
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
 const QByteArray kFourPointsFile = "Varnel : 12 x 180 - Entier - Mevrandot v1.0.2\r\n"
@@ -238,25 +247,32 @@ private slots:
     }
 
     // A write that fails half-way (here the file-size limit, as a full disk would) leaves the
-    // earlier file as it was.
+    // earlier file as it was, whether it is replaced or, having a second name, written in place.
     void failedWriteKeepsTheEarlierFile_data()
     {
         QTest::addColumn<int>("points");
         QTest::addColumn<int>("limit");
-        QTest::newRow("fails at once") << 2000 << 4096;
-        QTest::newRow("only the last bytes missing") << 4 << 100;
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("fails at once") << 2000 << 4096 << false;
+        QTest::newRow("only the last bytes missing") << 4 << 100 << false;
+        QTest::newRow("in place, fails at once") << 2000 << 4096 << true;
+        QTest::newRow("in place, only the last bytes missing") << 4 << 100 << true;
     }
 
     void failedWriteKeepsTheEarlierFile()
     {
         QFETCH(int, points);
         QFETCH(int, limit);
+        QFETCH(bool, linked);
         QTemporaryDir dir;
         const QString path = dir.filePath(u"a.dat"_qs);
-        QFile earlier(path);
-        QVERIFY(earlier.open(QIODevice::WriteOnly));
-        earlier.write("earlier");
-        earlier.close();
+        testing::writeFile(path, "earlier");
+        QStringList names{u"a.dat"_qs};
+        if (linked) {
+            QCOMPARE(::link(QFile::encodeName(path), QFile::encodeName(dir.filePath(u"b.dat"_qs))),
+                     0);
+            names << u"b.dat"_qs;
+        }
 
         WorkingState state = fourPoints();
         state.Nb_Out = qint16(points); // 2000 points: about 36 kB; 4 points: 135 bytes
@@ -270,11 +286,145 @@ private slots:
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &saved), 0);
 
         QCOMPARE(message.style, MessageStyle::Critical);
-        QVERIFY2(message.text.startsWith(
-                     QStringLiteral("Le fichier « %1 » n'a pas été enregistré : ").arg(path)),
-                 qPrintable(message.text));
+        QCOMPARE(message.text,
+                 QStringLiteral("Le fichier « %1 » n'a pas été enregistré : le fichier dépasse la "
+                                "taille permise.")
+                     .arg(path));
+        for (const QString& name : names)
+            QCOMPARE(contents(dir.filePath(name)), QByteArray("earlier"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), names);
+    }
+
+    // A file written in place on a full disk: the space is looked for before the file is
+    // touched.
+    void fullDiskRefusesBeforeWritingInPlace()
+    {
+        const QString small = qEnvironmentVariable("VARNEL_SMALL_FS_DIR");
+        if (small.isEmpty())
+            QSKIP("needs VARNEL_SMALL_FS_DIR, a small file system of its own (CTest mounts one)");
+        QTemporaryDir dir(small + u"/ecriture-XXXXXX"_qs);
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(u"a.dat"_qs);
+        testing::writeFile(path, "earlier");
+        QCOMPARE(::link(QFile::encodeName(path), QFile::encodeName(dir.filePath(u"b.dat"_qs))), 0);
+        QFile filler(dir.filePath(u"remplissage"_qs));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.close();
+
+        WorkingState state = fourPoints();
+        state.Nb_Out = 2000; // about 36 kB, more than a block
+        Message message = saveWholeContour(state, dir.path(), u"a.dat"_qs, QLocale::c());
+        QCOMPARE(message.text,
+                 QStringLiteral("Le fichier « %1 » n'a pas été enregistré : le disque est plein.")
+                     .arg(path));
         QCOMPARE(contents(path), QByteArray("earlier"));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"a.dat"_qs});
+        QCOMPARE(contents(dir.filePath(u"b.dat"_qs)), QByteArray("earlier"));
+
+        QVERIFY(filler.remove());
+        message = saveWholeContour(state, dir.path(), u"a.dat"_qs, QLocale::c());
+        QCOMPARE(message.style, MessageStyle::Plain);
+        QCOMPARE(contents(dir.filePath(u"b.dat"_qs)), wholeContourBytes(state, QLocale::c()));
+    }
+
+    // Saving over a file keeps it the file it was: its other names, its links, its mode and
+    // owner.
+    void otherNamesOfTheFileSeeTheNewContents()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"a.dat"_qs);
+        testing::writeFile(path, "earlier");
+        QCOMPARE(::link(QFile::encodeName(path), QFile::encodeName(dir.filePath(u"b.dat"_qs))), 0);
+        const ino_t inode = inodeOf(path);
+
+        WorkingState state = fourPoints();
+        QCOMPARE(saveWholeContour(state, dir.path(), u"a.dat"_qs, QLocale::c()).style,
+                 MessageStyle::Plain);
+        QCOMPARE(contents(path), kFourPointsFile);
+        QCOMPARE(contents(dir.filePath(u"b.dat"_qs)), kFourPointsFile);
+        QCOMPARE(inodeOf(path), inode);
+        QCOMPARE(inodeOf(dir.filePath(u"b.dat"_qs)), inode);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{u"a.dat"_qs, u"b.dat"_qs}));
+    }
+
+    void symbolicLinksStayLinks_data()
+    {
+        QTest::addColumn<QString>("linkTarget"); // relative to the temporary folder, or absolute
+        QTest::addColumn<QString>("receiver");   // the file that must receive the contents
+        QTest::newRow("absolute link") << u"/sub/reel.dat"_qs << u"sub/reel.dat"_qs;
+        QTest::newRow("relative link") << u"sub/reel.dat"_qs << u"sub/reel.dat"_qs;
+        QTest::newRow("link to a link") << u"sub/relais.dat"_qs << u"sub/reel.dat"_qs;
+        QTest::newRow("dangling link") << u"sub/nouveau.dat"_qs << u"sub/nouveau.dat"_qs;
+    }
+
+    void symbolicLinksStayLinks()
+    {
+        QFETCH(QString, linkTarget);
+        QFETCH(QString, receiver);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(u"sub"_qs));
+        testing::writeFile(dir.filePath(u"sub/reel.dat"_qs), "earlier");
+        QVERIFY(QFile::link(u"reel.dat"_qs, dir.filePath(u"sub/relais.dat"_qs)));
+        const QString target = linkTarget.startsWith(u'/') ? dir.path() + linkTarget : linkTarget;
+        QVERIFY(QFile::link(target, dir.filePath(u"lien.dat"_qs)));
+        const QString leadsTo = QFile::symLinkTarget(dir.filePath(u"lien.dat"_qs));
+        QStringList expected{u"reel.dat"_qs, u"relais.dat"_qs};
+        if (!expected.contains(QFileInfo(receiver).fileName()))
+            expected.prepend(QFileInfo(receiver).fileName());
+
+        WorkingState state = fourPoints();
+        const Message message = saveWholeContour(state, dir.path(), u"lien.dat"_qs, QLocale::c());
+        QCOMPARE(message.style, MessageStyle::Plain);
+        QCOMPARE(message.title, dir.filePath(u"lien.dat"_qs));
+        QVERIFY(QFileInfo(dir.filePath(u"lien.dat"_qs)).isSymLink());
+        QCOMPARE(QFile::symLinkTarget(dir.filePath(u"lien.dat"_qs)), leadsTo);
+        QCOMPARE(contents(dir.filePath(receiver)), kFourPointsFile);
+        QVERIFY(QFileInfo(dir.filePath(u"sub/relais.dat"_qs)).isSymLink());
+        QCOMPARE(QDir(dir.filePath(u"sub"_qs)).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 expected);
+    }
+
+    void modeAndOwnerAreKept_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("replaced") << false;
+        QTest::newRow("written in place") << true;
+    }
+
+    void modeAndOwnerAreKept()
+    {
+        QFETCH(bool, linked);
+        QTemporaryDir dir;
+        const QByteArray path = QFile::encodeName(dir.filePath(u"a.dat"_qs));
+        testing::writeFile(dir.filePath(u"a.dat"_qs), "earlier");
+        if (linked)
+            QCOMPARE(::link(path, QFile::encodeName(dir.filePath(u"b.dat"_qs))), 0);
+        QCOMPARE(::chmod(path, 0604), 0);
+        // As root the file is given to someone else, whom the new file must still belong to.
+        const bool root = ::geteuid() == 0;
+        if (root)
+            QCOMPARE(::chown(path, 65534, 65534), 0);
+        struct stat before
+        {
+        };
+        QCOMPARE(::stat(path, &before), 0);
+
+        WorkingState state = fourPoints();
+        QCOMPARE(saveWholeContour(state, dir.path(), u"a.dat"_qs, QLocale::c()).style,
+                 MessageStyle::Plain);
+        struct stat after
+        {
+        };
+        QCOMPARE(::stat(path, &after), 0);
+        QCOMPARE(contents(dir.filePath(u"a.dat"_qs)), kFourPointsFile);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
+        if (!root)
+            QSKIP("the owner was kept; giving the file to another owner first needs root");
     }
 };
 

@@ -1,18 +1,22 @@
 #!/bin/sh
-# Runs a test with VARNEL_READONLY_DIR naming a read-only file system that holds existant.dat,
-# mounted in a private mount namespace: as root, or in a user namespace where the kernel allows
-# it. Where neither is possible the test runs without it and skips that case.
+# Runs a test with two small file systems of its own, mounted in a private mount namespace (as
+# root, or in a user namespace where the kernel allows it):
+#   VARNEL_READONLY_DIR  a read-only file system holding existant.dat;
+#   VARNEL_SMALL_FS_DIR  a writable file system of 64 KiB, for a full disk.
+# Where neither namespace is possible the test runs without them and skips those cases.
 set -u
 test="$1"
 shift
-dir=$(mktemp -d)
-trap 'rmdir "$dir" 2>/dev/null' EXIT
+readonly_dir=$(mktemp -d)
+small_dir=$(mktemp -d)
+trap 'rmdir "$readonly_dir" "$small_dir" 2>/dev/null' EXIT
 inner='mount -t tmpfs -o size=1m tmpfs "$1" && printf earlier > "$1/existant.dat" &&
-       mount -o remount,ro "$1" && dir="$1" && test="$2" && shift 2 &&
-       VARNEL_READONLY_DIR="$dir" "$test" "$@"'
+       mount -o remount,ro "$1" && mount -t tmpfs -o size=64k,mode=1777 tmpfs "$2" &&
+       VARNEL_READONLY_DIR="$1" VARNEL_SMALL_FS_DIR="$2" && export VARNEL_READONLY_DIR VARNEL_SMALL_FS_DIR &&
+       test="$3" && shift 3 && "$test" "$@"'
 for namespace in "unshare -m" "unshare -r -m"; do
   if $namespace true 2>/dev/null; then
-    $namespace sh -c "$inner" sh "$dir" "$test" "$@"
+    $namespace sh -c "$inner" sh "$readonly_dir" "$small_dir" "$test" "$@"
     exit $?
   fi
 done
