@@ -21,9 +21,25 @@ int wholeContourSize(int nbIn, int idxOrigine)
 
 Outcome<qint16> usableOrigin(const WorkingState& state)
 {
+    // The message's first line is the one users know; the second says which cause it was.
+    const auto refuse = [](const QString& cause) {
+        return critical(QString::fromUtf16(kMessageEchec) + u'\n' + cause,
+                        QString::fromUtf16(kTitreAlerte));
+    };
     const qint16 origin = findOrigin(state);
-    if (origin == 0 || state.Nb_In < 4 || wholeContourSize(state.Nb_In, origin) > kCapaciteOut)
-        return critical(QString::fromUtf16(kMessageEchec), QString::fromUtf16(kTitreAlerte));
+    if (origin == 0)
+        return refuse(u"Aucun point n'est à l'origine (0, 0)."_qs);
+    if (state.Nb_In < 4)
+        return refuse(state.Nb_In == 1
+                          ? u"Le demi-varnel n'a qu'un point ; il en faut au moins 4."_qs
+                          : QStringLiteral("Le demi-varnel n'a que %1 points ; il en faut au "
+                                           "moins 4.")
+                                .arg(state.Nb_In));
+    if (const int size = wholeContourSize(state.Nb_In, origin); size > kCapaciteOut)
+        return refuse(
+            QStringLiteral("Le varnel entier aurait %1 points, plus que les %2 qu'il peut avoir.")
+                .arg(size)
+                .arg(kCapaciteOut));
     return origin;
 }
 

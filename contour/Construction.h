@@ -16,7 +16,7 @@ int wholeContourSize(int nbIn, int idxOrigine);
 
 // The origin to build from, or the failure message when the half contour cannot be made whole:
 // no origin, fewer than four points (the runs would read points of no file), or a result larger
-// than the whole contour can hold.
+// than the whole contour can hold; a second line of the message names the cause.
 Outcome<qint16> usableOrigin(const WorkingState& state);
 
 // Fills X_Out, Y_Out and Nb_Out by the five runs. Idx_Origine must come from usableOrigin().

@@ -110,20 +110,29 @@ private slots:
     {
         QTest::addColumn<int>("count");
         QTest::addColumn<QList<int>>("origins");
-        QTest::newRow("no origin") << 20 << QList<int>{};
-        QTest::newRow("no point") << 0 << QList<int>{};
-        QTest::newRow("three points") << 3 << QList<int>{2};
-        QTest::newRow("1000 points, origin first: 2002") << 1000 << QList<int>{1};
+        QTest::addColumn<QString>("cause");
+        const QString noOrigin = u"Aucun point n'est à l'origine (0, 0)."_qs;
+        QTest::newRow("no origin") << 20 << QList<int>{} << noOrigin;
+        QTest::newRow("no point") << 0 << QList<int>{} << noOrigin;
+        QTest::newRow("three points, no origin") << 3 << QList<int>{} << noOrigin;
+        QTest::newRow("three points")
+            << 3 << QList<int>{2} << u"Le demi-varnel n'a que 3 points ; il en faut au moins 4."_qs;
+        QTest::newRow("one point")
+            << 1 << QList<int>{1} << u"Le demi-varnel n'a qu'un point ; il en faut au moins 4."_qs;
+        QTest::newRow("1000 points, origin first: 2002")
+            << 1000 << QList<int>{1}
+            << u"Le varnel entier aurait 2002 points, plus que les 2000 qu'il peut avoir."_qs;
     }
 
     void refusals()
     {
         QFETCH(int, count);
         QFETCH(QList<int>, origins);
+        QFETCH(QString, cause);
         const WorkingState state = halfContour(count, origins);
         const auto origin = usableOrigin(state);
         QVERIFY(!origin.ok());
-        QCOMPARE(origin.refusal().text, u"Impossible de traiter le fichier !"_qs);
+        QCOMPARE(origin.refusal().text, u"Impossible de traiter le fichier !\n"_qs + cause);
         QCOMPARE(origin.refusal().title, u"Alerte !"_qs);
         QCOMPARE(origin.refusal().style, MessageStyle::Critical);
     }

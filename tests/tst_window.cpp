@@ -310,7 +310,8 @@ private slots:
             << u"Ligne 3 : nombre attendu, « abc » trouvé."_qs;
         QTest::newRow("no origin")
             << QStringList{u"select sansorigine.dat"_qs, u"load"_qs, u"generate"_qs}
-            << u"Alerte !"_qs << u"Impossible de traiter le fichier !"_qs;
+            << u"Alerte !"_qs
+            << u"Impossible de traiter le fichier !\nAucun point n'est à l'origine (0, 0)."_qs;
     }
 
     void messages()
