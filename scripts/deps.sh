@@ -10,12 +10,20 @@ ensure_packages() {
     fi
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installation des paquets manquants : ${missing[*]}"
   local sudo=()
   if [ "$(id -u)" -ne 0 ]; then
-    command -v sudo >/dev/null || { echo "Il faut être root (ou avoir sudo) pour installer : ${missing[*]}" >&2; return 1; }
-    sudo=(sudo)
+    # Without root, sudo is used only where it needs no password; otherwise the command to run
+    # is named and the script stops.
+    if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+      sudo=(sudo)
+    else
+      echo "Paquets manquants : ${missing[*]}" >&2
+      echo "Installez-les en root, puis relancez ce script :" >&2
+      echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+      return 1
+    fi
   fi
+  echo "Installation des paquets manquants : ${missing[*]}"
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
@@ -27,7 +35,12 @@ BUILD_PACKAGES=(g++ make cmake qt6-base-dev fonts-dejavu-core)
 RUN_PACKAGES=(libxcb-cursor0)
 
 # What taking screenshots under a virtual display needs.
-SCREENSHOT_PACKAGES=(xvfb xauth x11-apps xdotool imagemagick)
+SCREENSHOT_PACKAGES=(xvfb xauth x11-apps x11-utils xdotool imagemagick)
 
-# What the tests need beyond the build: setpriv runs the permission tests as an ordinary user.
-TEST_PACKAGES=(util-linux)
+# A GNOME-like desktop for the screenshot that shows the window as users see it: a window
+# manager, the GTK platform theme and GNOME's interface font.
+DESKTOP_PACKAGES=(openbox qt6-gtk-platformtheme fonts-cantarell)
+
+# What the tests need beyond the build: setpriv runs the permission tests as an ordinary user;
+# the fonts are those the captions are checked with.
+TEST_PACKAGES=(util-linux fonts-dejavu-core fonts-cantarell fonts-noto-core fonts-liberation2)

@@ -2,6 +2,14 @@
 
 #include "window/DrawingSurface.h"
 
+#include "window/Layout.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -19,6 +27,54 @@ int thickness(const QImage& image, int x, int around, const QColor& colour)
     for (int y = std::max(0, around - 6); y < std::min(image.height(), around + 7); ++y)
         count += image.pixelColor(x, y) == colour ? 1 : 0;
     return count;
+}
+
+// Where a control's text leaves ink: the device pixels that differ between a grab with the text
+// and one without.
+template <typename Control> QRect inkOf(Control* control)
+{
+    const QString text = control->text();
+    const QImage with = control->grab().toImage();
+    control->setText(QString());
+    const QImage without = control->grab().toImage();
+    control->setText(text);
+    QRect ink;
+    for (int y = 0; y < with.height(); ++y) {
+        for (int x = 0; x < with.width(); ++x) {
+            if (with.pixel(x, y) != without.pixel(x, y))
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    return ink;
+}
+
+// Where the style lets a control's text stand, in logical pixels.
+QRect textArea(QWidget* control)
+{
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+        return edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    }
+    return qobject_cast<QLabel*>(control)->contentsRect();
+}
+
+// Whether the ink stands inside the area with a device pixel to spare at its right, top and
+// bottom, so that nothing of it was cut at the area's edge.
+bool inside(const QRect& ink, const QRect& area, double factor)
+{
+    const QRectF device(area.x() * factor, area.y() * factor, area.width() * factor,
+                        area.height() * factor);
+    // Text is laid from the area's left edge, so its ink may start right there.
+    return !ink.isEmpty() && ink.left() >= device.left() && ink.top() >= device.top() + 1 &&
+           ink.x() + ink.width() <= device.right() - 1 &&
+           ink.y() + ink.height() <= device.bottom() - 1;
 }
 
 } // namespace
@@ -61,6 +117,68 @@ private slots:
         const int windowColumn = int((w.Trace_Out->x() + 2) * factor) + column;
         const int windowRow = int((w.Trace_Out->y() + 2) * factor) + axisRow;
         QCOMPARE(thickness(window, windowColumn, windowRow, Qt::black), 1);
+    }
+
+    // Whatever the desktop's font, every caption, button text and the texts the window starts
+    // with show whole in their unchanged boxes, in the desktop's font family.
+    void captionsShowWhole_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<double>("points");
+        QTest::newRow("DejaVu Sans 9") << u"DejaVu Sans"_qs << 9.0;
+        QTest::newRow("DejaVu Sans 10") << u"DejaVu Sans"_qs << 10.0;
+        QTest::newRow("Cantarell 11") << u"Cantarell"_qs << 11.0;
+        QTest::newRow("Noto Sans 10") << u"Noto Sans"_qs << 10.0;
+        QTest::newRow("Liberation Sans 10") << u"Liberation Sans"_qs << 10.0;
+        QTest::newRow("large, 14 pt") << u"DejaVu Sans"_qs << 14.0;
+    }
+
+    void captionsShowWhole()
+    {
+        QFETCH(QString, family);
+        QFETCH(double, points);
+        QVERIFY2(QFontDatabase::families().contains(family),
+                 qPrintable(family + u" is not installed: scripts/test installs it"_qs));
+        const double factor = qEnvironmentVariable("QT_SCALE_FACTOR", u"1"_qs).toDouble();
+        // The desktop's font stays the application's while the window lives.
+        const std::unique_ptr<QFont, void (*)(QFont*)> platform(new QFont(QApplication::font()),
+                                                                [](QFont* font) {
+                                                                    QApplication::setFont(*font);
+                                                                    delete font;
+                                                                });
+        QFont desktop(family);
+        desktop.setPointSizeF(points);
+        QApplication::setFont(desktop);
+        Varnel_Entier w(Drives::fromSystem(dir_.path()), &messages_);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+        QCOMPARE(QFontInfo(w.font()).family(), family);
+        QVERIFY2(w.font().pointSizeF() <= points,
+                 qPrintable(QString::number(w.font().pointSizeF())));
+        QCOMPARE(w.size(), QSize(550, 406));
+        for (const ControlSpec& entry : kLayout) {
+            auto* control = w.findChild<QWidget*>(entry.name.toString());
+            QCOMPARE(control->geometry(), pixels(entry));
+        }
+        const auto check = [&](QWidget* control, const QRect& ink) {
+            QVERIFY2(inside(ink, textArea(control), factor),
+                     qPrintable(QStringLiteral("%1 at %2 pt: ink %3,%4 %5x%6 in %7x%8 at x%9")
+                                    .arg(control->objectName())
+                                    .arg(w.font().pointSizeF())
+                                    .arg(ink.x())
+                                    .arg(ink.y())
+                                    .arg(ink.width())
+                                    .arg(ink.height())
+                                    .arg(control->width())
+                                    .arg(control->height())
+                                    .arg(factor)));
+        };
+        for (QLabel* label : {w.Label1, w.Label2, w.Lbl_Commentaire_Fichier})
+            check(label, inkOf(label));
+        for (QPushButton* button : {w.Bt_Charge, w.Bt_Process, w.Bt_Sauve})
+            check(button, inkOf(button));
+        check(w.Txt_File_Out, inkOf(w.Txt_File_Out));
     }
 };
 

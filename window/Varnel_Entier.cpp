@@ -4,6 +4,7 @@
 #include "contour/DatReader.h"
 #include "contour/DatWriter.h"
 #include "contour/Title.h"
+#include "window/CaptionFit.h"
 #include "window/DrawingSurface.h"
 #include "window/DriveList.h"
 #include "window/FileList.h"
@@ -55,6 +56,8 @@ Varnel_Entier::Varnel_Entier(Drives drives, MessageSink* messages, QWidget* pare
     setFixedSize(kClientWidth / kTwipsPerPixel, kClientHeight / kTwipsPerPixel);
     setWindowIcon(programIcon());
     createControls();
+    // The boxes were drawn for a smaller font than many desktops use.
+    setFont(fontFittingCaptions(this, font()));
     fillLists();
     connectControls();
     Form_Load();
@@ -147,8 +150,13 @@ void Varnel_Entier::createControls()
     find(Bt_Sauve, u"Bt_Sauve");
     find(Txt_File_Out, u"Txt_File_Out");
 
-    // The comment label is framed, and shows the whole of a long comment in its tooltip.
+    // The comment label is framed, and shows the whole of a long comment in its tooltip. Its
+    // last row lies under Trace_In: the frame is drawn on the rows that show.
     Lbl_Commentaire_Fichier->setFrameStyle(QFrame::Box | QFrame::Plain);
+    const int hidden =
+        Lbl_Commentaire_Fichier->geometry().intersected(Trace_In->geometry()).height();
+    Lbl_Commentaire_Fichier->setFrameRect(
+        Lbl_Commentaire_Fichier->rect().adjusted(0, 0, 0, -hidden));
     Trace_In->setUserCoordinates(-0.05, 0.05, 1.1, -0.6);
     Trace_Out->setUserCoordinates(-0.05, 0.55, 1.1, -1.1);
     Drv_Out->setTextColour(TextColour::Grey);
