@@ -1,3 +1,4 @@
+#include "CommandLine.h"
 #include "window/Varnel_Entier.h"
 
 #include <QApplication>
@@ -5,6 +6,9 @@
 
 int main(int argc, char* argv[])
 {
+    // Given anything to do, the program converts without a window.
+    if (argc > 1)
+        return runCommandLine(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("varnel-entier"));
     // No display name: the window system would add it to the caption.

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -213,6 +214,85 @@ Child spawn(const QString& program, const QByteArray& platform, const QString& p
     return child;
 }
 
+// Runs a program to its end with these arguments; its time in milliseconds.
+double runToEnd(const QString& program, const QStringList& arguments)
+{
+    std::vector<QByteArray> args{QFile::encodeName(program)};
+    for (const QString& argument : arguments)
+        args.push_back(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    // The program's output goes nowhere, as in a script that only reads its exit status.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, args.front().constData(), &actions, nullptr, argv.data(), environ) != 0)
+        qFatal("cannot start %s", args.front().constData());
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        qFatal("%s did not end cleanly", args.front().constData());
+    return elapsed;
+}
+
+// 2000 half contours of 200 points converted by one run of the program, against a floor that
+// reads each input and writes the same output bytes with plain POSIX calls.
+void batch(int runs, const QString& scratch)
+{
+    constexpr int kFiles = 2000;
+    QDir(scratch).mkpath(u"lot/demis"_qs);
+    QDir(scratch).mkpath(u"lot/entiers"_qs);
+    QDir(scratch).mkpath(u"lot/plancher"_qs);
+    QByteArray body;
+    char line[64];
+    for (int i = 1; i <= 200; ++i) {
+        const double x = i <= 100 ? (100 - i) / 99.0 : (i - 100) / 100.0;
+        const double y = i == 100 ? 0.0 : -0.1 * x * (1 - x) - 0.0001 * (i % 7);
+        body.append(line, std::snprintf(line, sizeof line, "%.6f %.6f\r\n", x, y));
+    }
+    QStringList inputs;
+    for (int n = 1; n <= kFiles; ++n) {
+        inputs << QStringLiteral("%1/lot/demis/demi%2.dat").arg(scratch).arg(n, 4, 10, QChar(u'0'));
+        writeFile(inputs.back(),
+                  QStringLiteral("Varnel : %1 x 24 - lot\r\n").arg(n).toLatin1() + body);
+    }
+    const QString program = QStringLiteral(VARNEL_PROGRAM);
+    const QStringList arguments = QStringList{u"-o"_qs, scratch + u"/lot/entiers"_qs} + inputs;
+    // The floor writes what the program wrote: the title of each file, then the shared points.
+    runToEnd(program, arguments);
+    QFile first(scratch + u"/lot/entiers/Varnel entier 1 x 48.dat"_qs);
+    if (!first.open(QIODevice::ReadOnly))
+        qFatal("the batch wrote nothing");
+    const QByteArray written = first.readAll();
+    writeFile(scratch + u"/lot/corps"_qs, written.sliced(written.indexOf('\n') + 1));
+    const QString floor = QCoreApplication::applicationDirPath() + u"/batch_floor"_qs;
+    const QStringList floorArguments =
+        QStringList{scratch + u"/lot/corps"_qs, scratch + u"/lot/plancher"_qs} + inputs;
+
+    Sample converted, plain;
+    for (int i = 0; i < runs; ++i) {
+        converted.values.push_back(runToEnd(program, arguments));
+        plain.values.push_back(runToEnd(floor, floorArguments));
+    }
+    for (int n = 1; n <= kFiles; n += 199) {
+        const QString name = QStringLiteral("/Varnel entier %1 x 48.dat").arg(n);
+        QFile a(scratch + u"/lot/entiers"_qs + name), b(scratch + u"/lot/plancher"_qs + name);
+        if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) ||
+            a.readAll() != b.readAll())
+            qFatal("the floor did not write the program's bytes for file %d", n);
+    }
+    add(u"batch, 2000 files of 200 points → 391, one run"_qs, converted.median(), u"ms"_qs,
+        plain.median(), 2000, 2.0);
+    add(u"  (information) files per second"_qs, kFiles / (converted.median() / 1000), u"files/s"_qs, 0, 0, 0);
+}
+
 void startUp(int runs, const QByteArray& platform, const QString& label, const QString& scratch)
 {
     const QString folder = QCoreApplication::applicationDirPath();
@@ -265,6 +345,9 @@ int main(int argc, char* argv[])
             [&] { floorPath(in, dir.filePath(u"plancher.dat"_qs)); });
         add(u"data path, 1000 points → 1991"_qs, path.median(), u"ms"_qs, floor.median(), 1.0, 2.0);
     }
+
+    // Many files converted without a window.
+    batch(slowRuns, dir.path());
 
     // The command handlers, each with the window painted again.
     Recorder messages;

@@ -48,7 +48,8 @@ public:
 
     explicit LineSource(QIODevice& device) : device_(device) {}
 
-    Status next(QByteArray& line)
+    // The line stays valid until the next call.
+    Status next(QByteArrayView& line)
     {
         for (;;) {
             const char* begin = buffer_.constData() + pos_;
@@ -67,7 +68,7 @@ public:
                         return Status::ReadError;
                     continue;
                 }
-                line = QByteArray(begin, length);
+                line = QByteArrayView(begin, length);
                 qsizetype consumed = length + 1;
                 if (*end == '\r' && length + 1 < avail && end[1] == '\n')
                     ++consumed;
@@ -78,7 +79,7 @@ public:
             if (atEnd_) {
                 if (avail == 0)
                     return Status::End;
-                line = QByteArray(begin, avail);
+                line = QByteArrayView(begin, avail);
                 pos_ = buffer_.size();
                 ++lineNumber_;
                 return Status::Line;
@@ -231,13 +232,13 @@ HalfContourRead readHalfContour(QIODevice& source)
 {
     HalfContourRead read;
     LineSource lines(source);
-    QByteArray line;
+    QByteArrayView line;
 
     switch (lines.next(line)) {
     case LineSource::Status::Line:
         break;
     case LineSource::Status::End:
-        line.clear(); // an empty file has an empty comment, which the mark test refuses
+        line = {}; // an empty file has an empty comment, which the mark test refuses
         break;
     case LineSource::Status::TooLong:
         return fail(read, lineTooLong(1));
@@ -246,7 +247,7 @@ HalfContourRead readHalfContour(QIODevice& source)
         return fail(read,
                     QStringLiteral("Erreur de lecture du fichier : %1.").arg(lines.errorString()));
     }
-    QByteArrayView first(line);
+    QByteArrayView first = line;
     if (first.startsWith("\xEF\xBB\xBF")) // byte-order mark written by some editors
         first = first.sliced(3);
     read.comment = decodeDatText(firstField(first));
@@ -271,7 +272,7 @@ HalfContourRead readHalfContour(QIODevice& source)
                                   .arg(lines.errorString()));
 
         const int lineNumber = lines.lineNumber();
-        const QByteArrayView text(line);
+        const QByteArrayView text = line;
         const auto emptyField = [&] {
             return fail(
                 read,

@@ -16,10 +16,16 @@ QByteArray wholeContourBytes(const WorkingState& state, const QLocale& locale)
     QByteArray bytes = state.Commentaire_Out.toUtf8();
     bytes += "\r\n";
     const qint16 count = state.Nb_Out;
-    bytes.reserve(bytes.size() + count * 32);
     const PointLineWriter lines(locale);
-    for (qint16 i = 1; i <= count; ++i)
-        lines.append(bytes, state.X_Out[i], state.Y_Out[i]);
+    // Lines are written straight into the bytes, which grow when a line might not fit.
+    qsizetype used = bytes.size();
+    bytes.resize(used + count * 24 + PointLineWriter::kLineRoom);
+    for (qint16 i = 1; i <= count; ++i) {
+        if (bytes.size() - used < PointLineWriter::kLineRoom)
+            bytes.resize(bytes.size() * 2 + PointLineWriter::kLineRoom);
+        used = lines.write(bytes.data() + used, state.X_Out[i], state.Y_Out[i]) - bytes.data();
+    }
+    bytes.truncate(used);
     return bytes;
 }
 

@@ -73,13 +73,26 @@ template <typename T> std::optional<qint64> quickHundredThousandths(T value, int
 template <typename Char, typename T>
 qsizetype fixed5(T value, int significant, Char point, Char* out)
 {
+    if (const auto units = quickHundredThousandths(value, significant)) {
+        // The usual case, straight from the integer: its digits, the point, five decimals.
+        qsizetype length = 0;
+        if (value < 0 && *units != 0)
+            out[length++] = Char('-');
+        char integer[24];
+        const char* end = std::to_chars(integer, integer + sizeof integer, *units / 100000).ptr;
+        for (const char* digit = integer; digit < end; ++digit)
+            out[length++] = Char(*digit);
+        out[length++] = point;
+        qint64 decimals = *units % 100000;
+        for (int i = 4; i >= 0; --i, decimals /= 10)
+            out[length + i] = Char('0' + decimals % 10);
+        return length + 5;
+    }
     // The value in hundred-thousandths, as decimal digits.
     char kept[kFixedCapacity];
     int keptCount = 1;
     kept[0] = '0';
-    if (const auto units = quickHundredThousandths(value, significant)) {
-        keptCount = int(std::to_chars(kept, kept + sizeof kept, *units).ptr - kept);
-    } else if (value != 0) {
+    if (value != 0) {
         // Digits down to 10^-5, the first dropped one deciding the rounding, half away from zero.
         const Decimal decimal = toDecimal(std::fabs(value), significant);
         const int wanted = decimal.exponent + 1 + 5;
@@ -202,9 +215,9 @@ PointLineWriter::PointLineWriter(const QLocale& locale)
     point_ = point < 0x80 ? char(point) : ',';
 }
 
-void PointLineWriter::append(QByteArray& out, double x, float y) const
+char* PointLineWriter::write(char* text, double x, float y) const
 {
-    char text[2 * kFixedCapacity + 3];
+    static_assert(kLineRoom >= 2 * kFixedCapacity + 3);
     qsizetype length = 0;
     const auto number = [&](auto value, int significant) {
         const qsizetype start = length;
@@ -222,7 +235,7 @@ void PointLineWriter::append(QByteArray& out, double x, float y) const
     number(y, 7);
     text[length++] = '\r';
     text[length++] = '\n';
-    out.append(text, length);
+    return text + length;
 }
 
 } // namespace contour

@@ -19,14 +19,18 @@ QString NumText(float value);
 QString fiveDecimals(double value, const QLocale& locale);
 QString fiveDecimals(float value, const QLocale& locale);
 
-// Appends the point lines of the whole-contour file, "X Y" and CR LF, each number made with the
+// Writes the point lines of the whole-contour file, "X Y" and CR LF, each number made with the
 // "#0.00000" pattern in the locale and passed through remp_virg_point, asking the locale once and
 // building no text per number.
 class PointLineWriter
 {
 public:
+    // Room enough for any line, the largest double twice included.
+    static constexpr qsizetype kLineRoom = 700;
+
     explicit PointLineWriter(const QLocale& locale);
-    void append(QByteArray& out, double x, float y) const;
+    // Writes one line at text, which has kLineRoom bytes of room, and returns where it ends.
+    char* write(char* text, double x, float y) const;
 
 private:
     char point_;

@@ -1,0 +1,118 @@
+#include "CommandLine.h"
+
+#include "contour/Batch.h"
+#include "contour/WorkingState.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <cstdio>
+
+namespace {
+
+const char16_t kProgram[] = u"varnel-entier";
+
+const char16_t kUsage[] =
+    u"Usage : varnel-entier [-o DOSSIER] FICHIER.dat…\n"
+    u"        varnel-entier                          (sans argument : la fenêtre)\n"
+    u"\n"
+    u"Convertit chaque demi-varnel donné en varnel entier, sans ouvrir de fenêtre et avec les\n"
+    u"mêmes règles que la fenêtre : le fichier est lu et vérifié, le varnel entier construit,\n"
+    u"puis écrit sous le nom proposé (« Varnel entier A x 2B.dat ») dans DOSSIER ou, sans -o,\n"
+    u"dans le dossier du demi-varnel. Un fichier existant de ce nom est remplacé ; deux fichiers\n"
+    u"de la même commande ne s'écrivent jamais l'un sur l'autre.\n"
+    u"\n"
+    u"Options :\n"
+    u"  -o DOSSIER     dossier où écrire les varnels entiers\n"
+    u"  -h, --help     affiche cette aide\n"
+    u"  -V, --version  affiche la version\n"
+    u"\n"
+    u"Une ligne par fichier converti sur la sortie standard, une ligne par fichier refusé sur la\n"
+    u"sortie d'erreur, avec le titre et le texte du message de la fenêtre. Code de retour : 0 si\n"
+    u"tout est converti, 1 si un fichier au moins est refusé, 2 pour une erreur d'utilisation.\n";
+
+void print(std::FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+int usageError(const QString& problem)
+{
+    print(stderr, QStringLiteral("%1 : %2\nEssayez « %1 --help ».\n")
+                      .arg(QString::fromUtf16(kProgram), problem));
+    return 2;
+}
+
+} // namespace
+
+int runCommandLine(int argc, char* argv[])
+{
+    // No platform plugin and no display: the data path needs neither.
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QString::fromUtf16(kProgram));
+
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    const QCommandLineOption output(u"o"_qs, QString(), u"DOSSIER"_qs);
+    const QCommandLineOption help(QStringList{u"h"_qs, u"help"_qs});
+    const QCommandLineOption version(QStringList{u"V"_qs, u"version"_qs});
+    parser.addOptions({output, help, version});
+    parser.addPositionalArgument(u"fichiers"_qs, QString());
+    if (!parser.parse(QCoreApplication::arguments())) {
+        if (!parser.unknownOptionNames().isEmpty()) {
+            const QString name = parser.unknownOptionNames().first();
+            return usageError(QStringLiteral("option inconnue « %1%2 ».")
+                                  .arg(name.size() == 1 ? u"-" : u"--", name));
+        }
+        return usageError(u"l'option -o attend le dossier où écrire."_qs);
+    }
+    if (parser.isSet(help)) {
+        print(stdout, QString::fromUtf16(kUsage));
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        // The version the caption and the titles carry, without its "v".
+        print(stdout,
+              QStringLiteral("%1 %2\n").arg(QString::fromUtf16(kProgram),
+                                            QString::fromUtf16(contour::kVersion).sliced(1)));
+        return 0;
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.isEmpty())
+        return usageError(u"aucun fichier à convertir."_qs);
+    const QString folder = parser.value(output);
+    if (parser.isSet(output)) {
+        const QFileInfo info(folder);
+        if (!info.isDir())
+            return usageError((info.exists()
+                                   ? QStringLiteral("« %1 » n'est pas un dossier.")
+                                   : QStringLiteral("le dossier de sortie « %1 » n'existe pas."))
+                                  .arg(QDir::toNativeSeparators(folder)));
+    }
+
+    contour::BatchConversion conversion(files, folder, QLocale::system());
+    int refused = 0;
+    while (!conversion.atEnd()) {
+        const contour::Conversion done = conversion.convertNext();
+        if (done.refusal) {
+            ++refused;
+            // One line per file: a message of several lines is joined.
+            QString text = done.refusal->text;
+            text.replace(u'\n', u' ');
+            print(stderr,
+                  QStringLiteral("%1 : %2 : %3\n")
+                      .arg(QDir::toNativeSeparators(done.input), done.refusal->title, text));
+            continue;
+        }
+        print(stdout,
+              QStringLiteral("%1 → %2 : %3 points\n")
+                  .arg(QDir::toNativeSeparators(done.input), QDir::toNativeSeparators(done.output))
+                  .arg(done.points));
+        std::fflush(stdout);
+    }
+    return refused == 0 ? 0 : 1;
+}

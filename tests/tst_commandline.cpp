@@ -1,0 +1,277 @@
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace testing;
+
+namespace {
+
+struct Run
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+const QByteArray kForeign = "Profil : 12 x 90\r\n0 0\r\n";
+const QByteArray kNoOrigin = "Varnel : 12 x 90 - a\r\n1 0\r\n0.5 -0.2\r\n0.2 -0.1\r\n0.1 -0.05\r\n";
+const QByteArray kBadTitle = "Varnel : douze x 90 - a\r\n1 0\r\n0.5 -0.2\r\n0.2 -0.1\r\n0 0\r\n";
+const QByteArray kSmall = "Varnel : 1 x 2 - petit\r\n1 0\r\n0.5 -0.2\r\n0.2 -0.1\r\n0 0\r\n";
+// A comment with a decimal comma, quoted so that the comma stays in it.
+const QByteArray kCommaTitle = "\"Varnel : 7,5 x 30,25 - virgule\"\r\n1 0\r\n0.5 -0.2\r\n0.2 "
+                               "-0.1\r\n0 0\r\n";
+
+const QString kSample = u"Varnel entier 12 x 180.dat"_qs;
+
+} // namespace
+
+// The real program given file names: it converts without a window, as the window would.
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+    // Runs the program in the temporary folder with no display of any kind, in a locale.
+    Run run(const QStringList& arguments, const QString& locale = u"C"_qs)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name :
+             {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE", "LC_NUMERIC", "LANG"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(u"LC_ALL"_qs, locale);
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(dir_.path());
+        process.start(QStringLiteral(VARNEL_PROGRAM), arguments);
+        Run done;
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+            return done;
+        done.status = process.exitCode();
+        done.out = QString::fromUtf8(process.readAllStandardOutput());
+        done.err = QString::fromUtf8(process.readAllStandardError());
+        return done;
+    }
+
+    void reset()
+    {
+        QDir(dir_.path()).removeRecursively();
+        QVERIFY(QDir().mkpath(dir_.path()));
+        writeFile(path(u"demi.dat"_qs), fixture("demi_exemple.dat"));
+        writeFile(path(u"etranger.dat"_qs), kForeign);
+        writeFile(path(u"sansorigine.dat"_qs), kNoOrigin);
+        writeFile(path(u"titre.dat"_qs), kBadTitle);
+        writeFile(path(u"petit.dat"_qs), kSmall);
+        writeFile(path(u"virgule.dat"_qs), kCommaTitle);
+        QVERIFY(QDir().mkpath(path(u"entiers"_qs)));
+        // A folder where the whole contour of petit.dat would go.
+        QVERIFY(QDir().mkpath(path(u"bloque/Varnel entier 1 x 4.dat"_qs)));
+    }
+
+private slots:
+    void init() { reset(); }
+
+    // One file at a time: what the window would do with it, and the exit status.
+    void eachFile_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("accepted") << QStringList{u"demi.dat"_qs} << 0
+                                  << u"demi.dat → ./Varnel entier 12 x 180.dat : 31 points\n"_qs
+                                  << QString();
+        QTest::newRow("accepted, into a folder")
+            << QStringList{u"-o"_qs, u"entiers/"_qs, u"demi.dat"_qs} << 0
+            << u"demi.dat → entiers/Varnel entier 12 x 180.dat : 31 points\n"_qs << QString();
+        QTest::newRow("not a half contour")
+            << QStringList{u"etranger.dat"_qs} << 1 << QString()
+            << u"etranger.dat : Impossible de continuer : Fichier non issu de Vevozed v2.1.1 ou "
+               "supérieure\n"_qs;
+        QTest::newRow("missing file")
+            << QStringList{u"absent.dat"_qs} << 1 << QString()
+            << u"absent.dat : Impossible de continuer : Le fichier « absent.dat » ne peut pas "
+               "être ouvert : il n'existe pas ou plus.\n"_qs;
+        QTest::newRow("generation refused")
+            << QStringList{u"sansorigine.dat"_qs} << 1 << QString()
+            << u"sansorigine.dat : Alerte ! : Impossible de traiter le fichier ! Aucun point "
+               "n'est à l'origine (0, 0).\n"_qs;
+        QTest::newRow("title unreadable")
+            << QStringList{u"titre.dat"_qs} << 1 << QString()
+            << u"titre.dat : Alerte ! : Le commentaire du fichier ne peut pas être lu : "_qs;
+        QTest::newRow("save failed")
+            << QStringList{u"-o"_qs, u"bloque"_qs, u"petit.dat"_qs} << 1 << QString()
+            << u"petit.dat : Sauvegarde impossible : Le fichier « bloque/Varnel entier 1 x 4.dat "
+               "» n'a pas été enregistré : ce nom est celui d'un dossier.\n"_qs;
+    }
+
+    void eachFile()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const Run done = run(arguments);
+        QCOMPARE(done.status, status);
+        QCOMPARE(done.out, out);
+        // The title refusal explains the expected form at length: its beginning is enough.
+        if (err.isEmpty() || err.endsWith(u'\n'))
+            QCOMPARE(done.err, err);
+        else
+            QVERIFY2(done.err.startsWith(err) && done.err.count(u'\n') == 1, qPrintable(done.err));
+        if (status == 0) {
+            const QString folder = arguments.first() == u"-o" ? arguments.at(1) : QString();
+            QCOMPARE(contents(path(folder + kSample)), fixture("entier_exemple.dat"));
+        }
+    }
+
+    // Refused files do not stop the others, and the run says that one at least was refused.
+    void mixedRun()
+    {
+        const Run done = run({u"-o"_qs, u"entiers"_qs, u"etranger.dat"_qs, u"demi.dat"_qs,
+                              u"sansorigine.dat"_qs, u"petit.dat"_qs});
+        QCOMPARE(done.status, 1);
+        QCOMPARE(done.out, u"demi.dat → entiers/Varnel entier 12 x 180.dat : 31 points\n"
+                           "petit.dat → entiers/Varnel entier 1 x 4.dat : 4 points\n"_qs);
+        const QStringList refused = done.err.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(refused.size(), 2);
+        QVERIFY(refused[0].startsWith(u"etranger.dat : Impossible de continuer : "_qs));
+        QVERIFY(refused[1].startsWith(u"sansorigine.dat : Alerte ! : "_qs));
+        QCOMPARE(contents(path(u"entiers/"_qs + kSample)), fixture("entier_exemple.dat"));
+        QCOMPARE(QDir(path(u"entiers"_qs)).entryList(QDir::Files),
+                 (QStringList{u"Varnel entier 1 x 4.dat"_qs, kSample}));
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("output folder missing")
+            << QStringList{u"-o"_qs, u"nulle"_qs, u"demi.dat"_qs}
+            << u"le dossier de sortie « nulle » n'existe pas."_qs;
+        QTest::newRow("output folder is a file")
+            << QStringList{u"-o"_qs, u"demi.dat"_qs, u"petit.dat"_qs}
+            << u"« demi.dat » n'est pas un dossier."_qs;
+        QTest::newRow("no file after -o")
+            << QStringList{u"-o"_qs, u"entiers"_qs} << u"aucun fichier à convertir."_qs;
+        QTest::newRow("-o without its folder")
+            << QStringList{u"-o"_qs} << u"l'option -o attend le dossier où écrire."_qs;
+        QTest::newRow("unknown option")
+            << QStringList{u"--vite"_qs, u"demi.dat"_qs} << u"option inconnue « --vite »."_qs;
+    }
+
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, problem);
+        const QStringList before = QDir(dir_.path()).entryList(QDir::AllEntries);
+        const Run done = run(arguments);
+        QCOMPARE(done.status, 2);
+        QCOMPARE(done.out, QString());
+        QCOMPARE(done.err,
+                 u"varnel-entier : "_qs + problem + u"\nEssayez « varnel-entier --help ».\n"_qs);
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::AllEntries), before);
+        QVERIFY(QDir(path(u"entiers"_qs)).isEmpty());
+    }
+
+    void helpAndVersion()
+    {
+        for (const char* option : {"--version", "-V"}) {
+            const Run done = run({QString::fromLatin1(option)});
+            QCOMPARE(done.status, 0);
+            QCOMPARE(done.out, u"varnel-entier 1.0.2\n"_qs);
+        }
+        for (const char* option : {"--help", "-h"}) {
+            const Run done = run({QString::fromLatin1(option)});
+            QCOMPARE(done.status, 0);
+            QVERIFY(done.out.startsWith(u"Usage : varnel-entier [-o DOSSIER] FICHIER.dat…\n"_qs));
+            QVERIFY(done.out.contains(u"Code de retour : 0 si\ntout est converti"_qs));
+            QCOMPARE(done.err, QString());
+        }
+    }
+
+    // Two inputs of one run that would write the same file: the second is refused, naming
+    // both, and the first one's output stays.
+    void outputsNeverCollide()
+    {
+        writeFile(path(u"copie.dat"_qs), fixture("demi_exemple.dat"));
+        const Run done = run({u"-o"_qs, u"entiers"_qs, u"demi.dat"_qs, u"copie.dat"_qs});
+        QCOMPARE(done.status, 1);
+        QCOMPARE(done.out, u"demi.dat → entiers/Varnel entier 12 x 180.dat : 31 points\n"_qs);
+        QCOMPARE(done.err,
+                 u"copie.dat : Sauvegarde impossible : Le fichier « entiers/Varnel entier 12 x "
+                 "180.dat » n'a pas été enregistré : il vient d'être écrit pour « demi.dat », "
+                 "converti plus tôt, et « copie.dat » l'aurait remplacé.\n"_qs);
+        QCOMPARE(contents(path(u"entiers/"_qs + kSample)), fixture("entier_exemple.dat"));
+    }
+
+    // An output that would replace an input of the same run, before or after it is read.
+    void inputsAreNeverWrittenOver()
+    {
+        writeFile(path(kSample),
+                  "Varnel : 1 x 2 - petit\r\n1 0\r\n0.5 -0.2\r\n0.2 -0.1\r\n0 0\r\n");
+        const QByteArray earlier = contents(path(kSample));
+        const Run done = run({u"demi.dat"_qs, kSample});
+        QCOMPARE(done.status, 1);
+        QCOMPARE(done.err, u"demi.dat : Sauvegarde impossible : Le fichier « ./Varnel entier 12 "
+                           "x 180.dat » n'a pas été enregistré : c'est « Varnel entier 12 x "
+                           "180.dat », un des fichiers à convertir, que « demi.dat » aurait "
+                           "remplacé.\n"_qs);
+        QCOMPARE(done.out,
+                 u"Varnel entier 12 x 180.dat → ./Varnel entier 1 x 4.dat : 4 points\n"_qs);
+        QCOMPARE(contents(path(kSample)), earlier);
+    }
+
+    // A platform that needs a display, and none: the window would abort, the conversion runs.
+    void needsNoDisplay()
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(u"DISPLAY"_qs);
+        environment.remove(u"WAYLAND_DISPLAY"_qs);
+        environment.insert(u"QT_QPA_PLATFORM"_qs, u"xcb"_qs);
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(dir_.path());
+        process.start(QStringLiteral(VARNEL_PROGRAM), {u"demi.dat"_qs});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(contents(path(kSample)), fixture("entier_exemple.dat"));
+    }
+
+    // The user's decimal separator reads the dimensions; the file still uses points.
+    void regionalSettings_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("status");
+        QTest::newRow("French") << u"fr_FR.UTF-8"_qs << 0;
+        QTest::newRow("C") << u"C"_qs << 1;
+    }
+
+    void regionalSettings()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, status);
+        const Run done = run({u"virgule.dat"_qs, u"demi.dat"_qs}, locale);
+        QCOMPARE(done.status, status);
+        QCOMPARE(contents(path(kSample)), fixture("entier_exemple.dat"));
+        if (status != 0) {
+            QVERIFY2(done.err.startsWith(u"virgule.dat : Alerte ! : "_qs), qPrintable(done.err));
+            return;
+        }
+        QCOMPARE(done.out, u"virgule.dat → ./Varnel entier 7.5 x 60.5.dat : 4 points\n"
+                           "demi.dat → ./Varnel entier 12 x 180.dat : 31 points\n"_qs);
+        QVERIFY(contents(path(u"Varnel entier 7.5 x 60.5.dat"_qs))
+                    .startsWith("Varnel : 7.5 x 60.5 - Entier - Mevrandot v1.0.2\r\n0.00000 "
+                                "0.00000\r\n"));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
