@@ -403,10 +403,9 @@ private slots:
         if (linked)
             QCOMPARE(::link(path, QFile::encodeName(dir.filePath(u"b.dat"_qs))), 0);
         QCOMPARE(::chmod(path, 0604), 0);
-        // As root the file is given to someone else, whom the new file must still belong to.
-        const bool root = ::geteuid() == 0;
-        if (root)
-            QCOMPARE(::chown(path, 65534, 65534), 0);
+        // Where the file can be given to someone else (as root, but not as the root of a user
+        // namespace), the new file must still belong to them.
+        const bool givenAway = ::geteuid() == 0 && ::chown(path, 65534, 65534) == 0;
         struct stat before
         {
         };
@@ -423,7 +422,7 @@ private slots:
         QCOMPARE(after.st_mode, before.st_mode);
         QCOMPARE(after.st_uid, before.st_uid);
         QCOMPARE(after.st_gid, before.st_gid);
-        if (!root)
+        if (!givenAway)
             QSKIP("the owner was kept; giving the file to another owner first needs root");
     }
 };

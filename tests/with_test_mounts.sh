@@ -11,7 +11,7 @@ readonly_dir=$(mktemp -d)
 small_dir=$(mktemp -d)
 trap 'rmdir "$readonly_dir" "$small_dir" 2>/dev/null' EXIT
 inner='mount -t tmpfs -o size=1m tmpfs "$1" && printf earlier > "$1/existant.dat" &&
-       mount -o remount,ro "$1" && mount -t tmpfs -o size=64k,mode=1777 tmpfs "$2" &&
+       mount -o remount,bind,ro "$1" && mount -t tmpfs -o size=64k,mode=1777 tmpfs "$2" &&
        VARNEL_READONLY_DIR="$1" VARNEL_SMALL_FS_DIR="$2" && export VARNEL_READONLY_DIR VARNEL_SMALL_FS_DIR &&
        test="$3" && shift 3 && "$test" "$@"'
 for namespace in "unshare -m" "unshare -r -m"; do
