@@ -11,6 +11,11 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#endif
+
 namespace {
 
 const char16_t kProgram[] = u"varnel-entier";
@@ -34,9 +39,10 @@ const char16_t kUsage[] =
     u"sortie d'erreur, avec le titre et le texte du message de la fenêtre. Code de retour : 0 si\n"
     u"tout est converti, 1 si un fichier au moins est refusé, 2 pour une erreur d'utilisation.\n";
 
+// Texts go out in UTF-8, which the consoles of both systems are told to show.
 void print(std::FILE* stream, const QString& text)
 {
-    const QByteArray bytes = text.toLocal8Bit();
+    const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
@@ -51,6 +57,17 @@ int usageError(const QString& problem)
 
 int runCommandLine(int argc, char* argv[])
 {
+#ifdef Q_OS_WIN
+    // A window program has no console of its own: it writes to that of the command that started
+    // it, if its output goes nowhere else.
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        if (_fileno(stdout) < 0 || _get_osfhandle(_fileno(stdout)) < 0)
+            std::freopen("CONOUT$", "w", stdout);
+        if (_fileno(stderr) < 0 || _get_osfhandle(_fileno(stderr)) < 0)
+            std::freopen("CONOUT$", "w", stderr);
+    }
+    SetConsoleOutputCP(CP_UTF8);
+#endif
     // No platform plugin and no display: the data path needs neither.
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QString::fromUtf16(kProgram));

@@ -78,7 +78,7 @@ Conversion BatchConversion::convertNext()
     const QString name = rewriteTitle(*state, dimensions.value());
 
     const QString folder = outputFolder_.isEmpty() ? QFileInfo(done.input).path() : outputFolder_;
-    done.output = folder + QDir::separator() + name;
+    done.output = QDir::toNativeSeparators(folder) + QDir::separator() + name;
     if (auto refused = collision(done.output, done.input)) {
         done.refusal = std::move(refused);
         return done;

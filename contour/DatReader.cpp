@@ -3,6 +3,7 @@
 #include "contour/SystemError.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QStringDecoder>
 
@@ -362,13 +363,24 @@ HalfContourRead readHalfContour(const QString& path)
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
+        const QString reason = file.errorString();
 #else
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        HalfContourRead read;
+        return fail(read, QStringLiteral("« %1 » n'est pas un fichier ordinaire.").arg(path));
+    }
     file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly)) {
+        // The usual causes in the words the other systems use.
+        const QString reason = !info.exists()       ? systemReason(ENOENT)
+                               : !info.isReadable() ? systemReason(EACCES)
+                                                    : file.errorString();
 #endif
         HalfContourRead read;
-        return fail(read, QStringLiteral("Le fichier « %1 » ne peut pas être ouvert : %2.")
-                              .arg(path, file.errorString()));
+        return fail(
+            read,
+            QStringLiteral("Le fichier « %1 » ne peut pas être ouvert : %2.").arg(path, reason));
     }
     return readHalfContour(file);
 }

@@ -57,7 +57,7 @@ std::optional<QString> obstacle(const QString& path, const QString& fileName)
 Message saveWholeContour(WorkingState& state, const QString& folderPath, const QString& fileName,
                          const QLocale& locale)
 {
-    state.Fichier_Out = folderPath + QDir::separator() + fileName;
+    state.Fichier_Out = QDir::toNativeSeparators(folderPath) + QDir::separator() + fileName;
     const auto failed = [&](const QString& reason) {
         return critical(QStringLiteral("Le fichier « %1 » n'a pas été enregistré : %2")
                             .arg(state.Fichier_Out, reason),

@@ -3,6 +3,7 @@
 // Files for the tests: the fixtures of tests/data, and small files written and read back.
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -15,6 +16,23 @@ inline QByteArray fixture(const char* name)
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", name);
     return file.readAll();
+}
+
+// A path as the program shows it and joins it: with "\\" on Windows.
+inline QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// The root of the drive that holds a folder, in Qt's notation: "/" on Unix, "C:/" on Windows.
+inline QString driveRootOf(const QString& folder)
+{
+#ifdef Q_OS_WIN
+    return folder.left(3);
+#else
+    Q_UNUSED(folder);
+    return u"/"_qs;
+#endif
 }
 
 inline void writeFile(const QString& path, const QByteArray& bytes)

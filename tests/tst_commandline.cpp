@@ -56,6 +56,11 @@ class TestCommandLine : public QObject
         done.status = process.exitCode();
         done.out = QString::fromUtf8(process.readAllStandardOutput());
         done.err = QString::fromUtf8(process.readAllStandardError());
+#ifdef Q_OS_WIN
+        // There lines end in CR LF and paths show "\\": read back as here.
+        for (QString* text : {&done.out, &done.err})
+            text->remove(u'\r').replace(u'\\', u'/');
+#endif
         return done;
     }
 
@@ -75,7 +80,10 @@ class TestCommandLine : public QObject
     }
 
 private slots:
-    void init() { reset(); }
+    void init()
+    {
+        reset();
+    }
 
     // One file at a time: what the window would do with it, and the exit status.
     void eachFile_data()
@@ -258,6 +266,10 @@ private slots:
     {
         QFETCH(QString, locale);
         QFETCH(int, status);
+#ifdef Q_OS_WIN
+        if (locale != u"C")
+            QSKIP("Windows takes the regional settings from the user's profile, not from LC_ALL");
+#endif
         const Run done = run({u"virgule.dat"_qs, u"demi.dat"_qs}, locale);
         QCOMPARE(done.status, status);
         QCOMPARE(contents(path(kSample)), fixture("entier_exemple.dat"));

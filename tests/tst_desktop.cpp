@@ -89,7 +89,7 @@ private slots:
         key(Qt::Key_Tab);
         QCOMPARE(focused(), u"File_In"_qs);
         type(u"demi"_qs);
-        QCOMPARE(w_->state().Fichier_In, path(u"demi.dat"_qs));
+        QCOMPARE(w_->state().Fichier_In, native(path(u"demi.dat"_qs)));
         key(Qt::Key_Return); // loads, as a double-click does
         QCOMPARE(w_->Lbl_Commentaire_Fichier->text(), u"Varnel : 12 x 90 - profil d'essai"_qs);
         key(Qt::Key_Tab);
@@ -164,7 +164,7 @@ private slots:
             QCOMPARE(w_->state().Fichier_In, armed);
             return;
         }
-        QCOMPARE(w_->state().Fichier_In, path(loaded));
+        QCOMPARE(w_->state().Fichier_In, native(path(loaded)));
         QCOMPARE(w_->File_In->selectedName(), QFileInfo(loaded).fileName());
         QCOMPARE(w_->Lbl_Commentaire_Fichier->text(), comment);
         QCOMPARE(describe(*w_),
@@ -219,7 +219,7 @@ private slots:
         if (output)
             QCOMPARE(w_->Txt_File_Out->text(), u"demi.dat"_qs);
         else
-            QCOMPARE(w_->state().Fichier_In, path(u"demi.dat"_qs));
+            QCOMPARE(w_->state().Fichier_In, native(path(u"demi.dat"_qs)));
     }
 
     void accessibleNames_data()
@@ -304,7 +304,7 @@ private slots:
         QCOMPARE(w_->Dir_In->path(), path(u"sous"_qs));
         QCOMPARE(w_->File_In->folder(), path(u"sous"_qs));
         QCOMPARE(w_->File_In->selectedName(), u"interne.DAT"_qs);
-        QCOMPARE(w_->state().Fichier_In, path(u"sous/interne.DAT"_qs));
+        QCOMPARE(w_->state().Fichier_In, native(path(u"sous/interne.DAT"_qs)));
         QCOMPARE(describe(*w_),
                  u"charge on, process off, sortie fermée, indicateurs [Charger], placeholder"_qs);
         // Dropped again: chosen again, as a click on the selected name would.
@@ -327,7 +327,7 @@ private slots:
         data.setUrls({QUrl::fromLocalFile(made)});
         QVERIFY(drop(data));
         QCOMPARE(w_->File_In->selectedName(), u"nouveau.dat"_qs);
-        QCOMPARE(w_->state().Fichier_In, made);
+        QCOMPARE(w_->state().Fichier_In, native(made));
         QCOMPARE(describe(*w_),
                  u"charge on, process off, sortie fermée, indicateurs [Charger], placeholder"_qs);
         QTest::qWait(0);
@@ -349,7 +349,7 @@ private slots:
                  contour::critical(
                      QStringLiteral("Le fichier « %1 » ne peut pas être choisi : il n'existe pas "
                                     "ou plus.")
-                         .arg(doomed),
+                         .arg(native(doomed)),
                      u"Dépôt impossible"_qs));
         QCOMPARE(describe(*w_), before);
         QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir_.path()));
@@ -359,7 +359,7 @@ private slots:
     {
         const QString stick = path(u"sous"_qs);
         w_ = std::make_unique<Varnel_Entier>(
-            Drives({{u"/"_qs, QString()}, {stick, QString()}}, dir_.path()), &messages_);
+            Drives({{driveRootOf(stick), QString()}, {stick, QString()}}, dir_.path()), &messages_);
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(stick + u"/interne.DAT"_qs)});
         QVERIFY(drop(data));
@@ -401,7 +401,7 @@ private slots:
         QVERIFY(!drop(data));
         QCOMPARE(describe(*w_), before);
         QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir_.path()));
-        QCOMPARE(w_->state().Fichier_In, path(u"demi.dat"_qs));
+        QCOMPARE(w_->state().Fichier_In, native(path(u"demi.dat"_qs)));
         QCOMPARE(w_->File_In->selectedName(), u"demi.dat"_qs);
         QVERIFY(messages_.shown.isEmpty());
     }

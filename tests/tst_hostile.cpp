@@ -7,16 +7,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace testing;
 
 namespace {
 
-// Bytes this process has read through system calls so far.
+// Bytes this process has read through system calls so far, where Linux tells it; -1 elsewhere.
 qint64 bytesRead()
 {
     QFile io(u"/proc/self/io"_qs);
@@ -105,7 +107,11 @@ private slots:
         QFile::remove(file);
         QVERIFY(!read.accepted());
         QCOMPARE(read.refusal->text, message);
+#ifdef Q_OS_LINUX
         QVERIFY2(before >= 0 && taken < 1024 * 1024, qPrintable(QString::number(taken)));
+#else
+        Q_UNUSED(taken);
+#endif
     }
 
     void entriesThatAreNotRegularFiles_data()
@@ -128,19 +134,26 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, message);
+#ifndef Q_OS_UNIX
+        if (name != u"dossier.dat")
+            QSKIP("devices, FIFOs and symbolic links are POSIX (QFile::link makes shortcuts on "
+                  "Windows)");
+#endif
         QTemporaryDir dir;
         const QString file = dir.filePath(name);
         writeFile(dir.filePath(u"vrai.dat"_qs), "Varnel : 1 x 2 - a\r\n");
+#ifdef Q_OS_UNIX
         if (name == u"zero.dat")
             QVERIFY(QFile::link(u"/dev/zero"_qs, file));
         if (name == u"hasard.dat")
             QVERIFY(QFile::link(u"/dev/urandom"_qs, file));
         if (name == u"tube.dat")
             QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0644), 0);
-        if (name == u"dossier.dat")
-            QVERIFY(QDir(dir.path()).mkdir(name));
         if (name == u"perdu.dat")
             QVERIFY(QFile::link(dir.filePath(u"absent"_qs), file));
+#endif
+        if (name == u"dossier.dat")
+            QVERIFY(QDir(dir.path()).mkdir(name));
 
         QElapsedTimer clock;
         clock.start();
@@ -224,13 +237,16 @@ private slots:
         QCOMPARE(
             messages_.shown[0].text,
             QStringLiteral("Le fichier « %1 » ne peut pas être ouvert : il n'existe pas ou plus.")
-                .arg(dir.filePath(u"fugace.dat"_qs)));
+                .arg(native(dir.filePath(u"fugace.dat"_qs))));
         QCOMPARE(describe(*w_),
                  u"charge off, process off, sortie fermée, indicateurs [], placeholder"_qs);
     }
 
     void symbolicLinkLoop()
     {
+#ifndef Q_OS_UNIX
+        QSKIP("QFile::link makes shortcuts (.lnk), not symbolic links, on Windows");
+#else
         QTemporaryDir dir;
         QVERIFY(QFile::link(u"."_qs, dir.filePath(u"boucle"_qs)));
         openWindow(dir.path());
@@ -253,13 +269,20 @@ private slots:
         // The top of the list still leads out of the loop.
         QVERIFY(doubleClickEntry(w_->Dir_In, QFileInfo(dir.path()).fileName()));
         QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir.path()));
+#endif
     }
 
     void folderWithHundredThousandEntries()
     {
+#ifdef Q_OS_WIN
+        // Wine makes a file in about 3 ms: a tenth of the folder keeps the test within minutes.
+        constexpr int kEntries = 10000;
+#else
+        constexpr int kEntries = 100000;
+#endif
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir(u"plein"_qs));
-        for (int i = 0; i < 100000; ++i) {
+        for (int i = 0; i < kEntries; ++i) {
             QFile file(dir.filePath(QStringLiteral("plein/f%1.%2")
                                         .arg(i, 6, 10, QChar(u'0'))
                                         .arg(i % 10 ? u"txt" : u"dat")));
@@ -269,8 +292,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(doubleClickEntry(w_->Dir_In, u"plein"_qs));
-        qInfo("100 000 entries listed in %lld ms", clock.elapsed());
-        QCOMPARE(w_->File_In->count(), 10000);
+        qInfo("%d entries listed in %lld ms", kEntries, clock.elapsed());
+        QCOMPARE(w_->File_In->count(), kEntries / 10);
         QCOMPARE(w_->File_In->item(0)->text(), u"f000000.dat"_qs);
         QVERIFY(messages_.shown.isEmpty());
     }
@@ -283,7 +306,7 @@ private slots:
         writeFile(stick + u"/demi.dat"_qs, fixture("demi_exemple.dat"));
         messages_.shown.clear();
         w_ = std::make_unique<Varnel_Entier>(
-            Drives({{u"/"_qs, QString()}, {stick, u"CLE"_qs}}, dir.path()), &messages_);
+            Drives({{driveRootOf(stick), QString()}, {stick, u"CLE"_qs}}, dir.path()), &messages_);
         w_->Drv_In->setCurrentIndex(1);
         QCOMPARE(w_->Dir_In->path(), stick);
         QVERIFY(w_->File_In->selectName(u"demi.dat"_qs));
@@ -294,8 +317,8 @@ private slots:
         QCOMPARE(messages_.shown.size(), 1);
         QCOMPARE(messages_.shown[0].text,
                  QStringLiteral("Le lecteur « %1 » n'est pas prêt : il n'existe pas ou plus.")
-                     .arg(stick));
-        QCOMPARE(w_->Drv_In->drive(), u"/"_qs);
+                     .arg(native(stick)));
+        QCOMPARE(w_->Drv_In->drive(), driveRootOf(stick));
         QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir.path()));
         QCOMPARE(w_->File_In->folder(), QDir::cleanPath(dir.path()));
         // The file chosen on the stick is gone too: its load is refused, nothing else happens.
@@ -339,8 +362,13 @@ private slots:
         QCOMPARE(w_->Txt_File_Out->text(), u"existant.dat"_qs);
         QString folder = dir.filePath(u"sortie"_qs);
 
+#ifdef Q_OS_UNIX
         rlimit saved{};
         ::getrlimit(RLIMIT_FSIZE, &saved);
+#else
+        if (fault == u"device" || fault == u"limit" || fault == u"readonly")
+            QSKIP("/dev/full, file-size limits and mount namespaces are Linux's");
+#endif
         if (fault == u"vanished") {
             QVERIFY(QFile::rename(existing, dir.filePath(u"existant.dat"_qs)));
             QVERIFY(QDir(folder).removeRecursively());
@@ -356,10 +384,12 @@ private slots:
             folder = u"/dev"_qs;
             w_->Txt_File_Out->setText(u"full"_qs);
         } else if (fault == u"limit") {
+#ifdef Q_OS_UNIX
             std::signal(SIGXFSZ, SIG_IGN);
             rlimit small = saved;
             small.rlim_cur = 512;
             QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+#endif
         } else if (fault == u"readonly") {
             const QString readOnly = qEnvironmentVariable("VARNEL_READONLY_DIR");
             if (readOnly.isEmpty())
@@ -369,13 +399,15 @@ private slots:
             folder = readOnly;
         }
         const QString before = describe(*w_);
-        const QString target = folder + u'/' + w_->Txt_File_Out->text();
+        const QString target = native(folder) + QDir::separator() + w_->Txt_File_Out->text();
         const QByteArray kept = contents(fault == u"vanished"   ? dir.filePath(u"existant.dat"_qs)
                                          : fault == u"readonly" ? target
                                                                 : existing);
         messages_.shown.clear();
         QVERIFY(press(w_->Bt_Sauve));
+#ifdef Q_OS_UNIX
         ::setrlimit(RLIMIT_FSIZE, &saved);
+#endif
 
         QCOMPARE(messages_.shown.size(), 1);
         const Message& message = messages_.shown[0];
@@ -383,18 +415,20 @@ private slots:
         QCOMPARE(message.title, u"Sauvegarde impossible"_qs);
         QCOMPARE(message.text,
                  QStringLiteral("Le fichier « %1 » n'a pas été enregistré : %2")
-                     .arg(target, reason.contains(u"%1"_qs) ? reason.arg(folder) : reason));
+                     .arg(target, reason.contains(u"%1"_qs) ? native(reason.arg(folder)) : reason));
         QCOMPARE(describe(*w_), before);
         if (fault == u"limit" || fault == u"readonly")
             QCOMPARE(contents(target), kept);
         if (fault != u"device" && fault != u"readonly")
             QCOMPARE(contents(fault == u"vanished" ? dir.filePath(u"existant.dat"_qs) : existing),
                      QByteArray("earlier"));
+#ifdef Q_OS_UNIX
         struct stat info
         {
         };
         QCOMPARE(::stat("/dev/full", &info), 0);
         QVERIFY(S_ISCHR(info.st_mode));
+#endif
     }
 };
 

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,6 +165,17 @@ private:
         messages_.shown.clear();
     }
 };
+
+#else
+// Permission faults are POSIX modes met as an ordinary user, whom setpriv makes: Linux only.
+class TestPermissions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QSKIP("POSIX permissions and setpriv: Linux only"); }
+};
+#endif
 
 QTEST_MAIN(TestPermissions)
 #include "tst_permissions.moc"

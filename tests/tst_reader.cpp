@@ -6,7 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
 
 using namespace contour;
 
@@ -297,8 +299,13 @@ private slots:
         QString path = what.startsWith(u'/') ? what : dir.filePath(what + u".dat"_qs);
         if (what == u"folder"_qs)
             QVERIFY(QDir(dir.path()).mkdir(u"folder.dat"_qs));
+#ifdef Q_OS_UNIX
         if (what == u"fifo"_qs)
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#else
+        if (what == u"fifo"_qs || what.startsWith(u'/'))
+            QSKIP("FIFOs and /dev/zero exist on POSIX systems only");
+#endif
         const auto read = readHalfContour(path);
         QVERIFY(!read.accepted());
         QVERIFY(!read.comment.has_value());

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -56,6 +57,8 @@ class TestWindow : public QObject
     std::unique_ptr<Varnel_Entier> w_;
 
     QString path(const QString& name) const { return dir_.filePath(name); }
+    // The drive of the temporary folder: "/" or "C:/".
+    QString root() const { return driveRootOf(dir_.path()); }
 
     void select(const QString& name) { QVERIFY2(clickEntry(w_->File_In, name), qPrintable(name)); }
 
@@ -144,7 +147,7 @@ private slots:
         }
         QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir_.path()));
         QCOMPARE(w_->Dir_Out->path(), QDir::cleanPath(dir_.path()));
-        QCOMPARE(w_->Drv_In->drive(), u"/"_qs);
+        QCOMPARE(w_->Drv_In->drive(), root());
         QCOMPARE(w_->Trace_In->segmentCount(), 0);
     }
 
@@ -329,7 +332,7 @@ private slots:
     void fullUserPath()
     {
         select(u"demi.dat"_qs);
-        QCOMPARE(w_->state().Fichier_In, path(u"demi.dat"_qs));
+        QCOMPARE(w_->state().Fichier_In, native(path(u"demi.dat"_qs)));
         click(w_->Bt_Charge);
         QCOMPARE(w_->Lbl_Commentaire_Fichier->text(), u"Varnel : 12 x 90 - profil d'essai"_qs);
         click(w_->Bt_Process);
@@ -343,8 +346,8 @@ private slots:
 
         const QString written = path(u"Sortie/Varnel entier 12 x 180.dat"_qs);
         QCOMPARE(messages_.shown.size(), 1);
-        QCOMPARE(messages_.shown[0],
-                 (Message{u"Sauvegarde de  31 points effectuée"_qs, written, MessageStyle::Plain}));
+        QCOMPARE(messages_.shown[0], (Message{u"Sauvegarde de  31 points effectuée"_qs,
+                                              native(written), MessageStyle::Plain}));
         QFile file(written);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), fixture("entier_exemple.dat"));
@@ -398,7 +401,7 @@ private slots:
         QCOMPARE(w_->File_In->count(), 1);
         QVERIFY(w_->File_In->selectedItems().isEmpty());
         QVERIFY(w_->Bt_Charge->isEnabled());
-        QCOMPARE(w_->state().Fichier_In, path(u"demi.dat"_qs));
+        QCOMPARE(w_->state().Fichier_In, native(path(u"demi.dat"_qs)));
         click(w_->Bt_Charge);
         QCOMPARE(w_->Lbl_Commentaire_Fichier->text(), u"Varnel : 12 x 90 - profil d'essai"_qs);
         // And back up through the list of folders above.
@@ -412,14 +415,15 @@ private slots:
     {
         const QString name =
             QStringLiteral("varnel-test-%1.dat").arg(QCoreApplication::applicationPid());
-        if (!QFileInfo(u"/"_qs).isWritable())
+        if (!QFileInfo(root()).isWritable())
             QSKIP("the root folder is not writable here");
-        writeFile(u"/"_qs + name, fixture("demi_exemple.dat"));
-        const auto remove = qScopeGuard([&] { QFile::remove(u"/"_qs + name); });
-        doubleClick(w_->Dir_In, u"/"_qs);
-        QCOMPARE(w_->Dir_In->path(), u"/"_qs);
+        writeFile(root() + name, fixture("demi_exemple.dat"));
+        const auto remove = qScopeGuard([&] { QFile::remove(root() + name); });
+        doubleClick(w_->Dir_In, native(root()));
+        QCOMPARE(w_->Dir_In->path(), root());
         select(name);
-        QCOMPARE(w_->state().Fichier_In, u"//"_qs + name);
+        // "//name" on Linux, "C:\\name" on Windows: two separators, which read as one.
+        QCOMPARE(w_->state().Fichier_In, native(root()) + QDir::separator() + name);
         click(w_->Bt_Charge);
         QCOMPARE(describe(*w_),
                  u"charge on, process on, sortie fermée, indicateurs [Generer], commentaire"_qs);
@@ -509,7 +513,7 @@ private slots:
         QCOMPARE(
             messages_.shown[0].text,
             QStringLiteral("Le dossier « %1 » ne peut pas être ouvert : il n'existe pas ou plus.")
-                .arg(path(u"fugace"_qs)));
+                .arg(native(path(u"fugace"_qs))));
         QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir_.path()));
         QCOMPARE(w_->File_In->folder(), QDir::cleanPath(dir_.path()));
         QCOMPARE(describe(*w_), before);
@@ -517,14 +521,16 @@ private slots:
 
     void driveThatIsNotReady()
     {
-        Drives drives({{u"/"_qs, QString()}, {u"/absent-varnel"_qs, QString()}}, dir_.path());
+        const QString absent = root() + u"absent-varnel"_qs;
+        Drives drives({{root(), QString()}, {absent, QString()}}, dir_.path());
         Varnel_Entier w(drives, &messages_);
         messages_.shown.clear();
-        w.Drv_In->setCurrentIndex(w.Drv_In->findData(u"/absent-varnel"_qs));
+        w.Drv_In->setCurrentIndex(w.Drv_In->findData(absent));
         QCOMPARE(messages_.shown.size(), 1);
         QCOMPARE(messages_.shown[0].text,
-                 u"Le lecteur « /absent-varnel » n'est pas prêt : il n'existe pas ou plus."_qs);
-        QCOMPARE(w.Drv_In->drive(), u"/"_qs);
+                 QStringLiteral("Le lecteur « %1 » n'est pas prêt : il n'existe pas ou plus.")
+                     .arg(native(absent)));
+        QCOMPARE(w.Drv_In->drive(), root());
         QCOMPARE(w.Dir_In->path(), QDir::cleanPath(dir_.path()));
         QCOMPARE(w.File_In->folder(), QDir::cleanPath(dir_.path()));
     }
@@ -533,7 +539,7 @@ private slots:
     {
         QVERIFY(QDir(dir_.path()).mkdir(u"depart"_qs));
         const QString other = path(u"sous"_qs);
-        Drives drives({{u"/"_qs, QString()}, {other, QString()}}, path(u"depart"_qs));
+        Drives drives({{root(), QString()}, {other, QString()}}, path(u"depart"_qs));
         Varnel_Entier w(drives, &messages_);
         QCOMPARE(w.Dir_In->path(), path(u"depart"_qs));
         QVERIFY(QDir(dir_.path()).rmdir(u"depart"_qs));
@@ -541,15 +547,15 @@ private slots:
         w.Drv_In->setCurrentIndex(1);
         w.Drv_In->setCurrentIndex(0);
         QVERIFY(messages_.shown.isEmpty());
-        QCOMPARE(w.Drv_In->drive(), u"/"_qs);
-        QCOMPARE(w.Dir_In->path(), u"/"_qs);
-        QCOMPARE(w.File_In->folder(), u"/"_qs);
+        QCOMPARE(w.Drv_In->drive(), root());
+        QCOMPARE(w.Dir_In->path(), root());
+        QCOMPARE(w.File_In->folder(), root());
     }
 
     void drivesAreReadAgainWhenTheListDropsDown()
     {
         const QString stick = path(u"sous"_qs);
-        Drives drives({{u"/"_qs, QString()}, {stick, u"CLE"_qs}}, dir_.path());
+        Drives drives({{root(), QString()}, {stick, u"CLE"_qs}}, dir_.path());
         Varnel_Entier w(drives, &messages_);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -562,7 +568,7 @@ private slots:
         w.Drv_In->showPopup();
         w.Drv_In->hidePopup();
         QCOMPARE(w.Drv_In->findData(stick), -1);
-        QCOMPARE(w.Drv_In->drive(), u"/"_qs);
+        QCOMPARE(w.Drv_In->drive(), root());
         QCOMPARE(w.Dir_In->path(), stick);
         QCOMPARE(w.File_In->folder(), stick);
         QCOMPARE(describe(w), before);
@@ -575,22 +581,32 @@ private slots:
         QStringList roots;
         for (const auto& drive : drives.list())
             roots << drive.root;
+#ifdef Q_OS_WIN
+        // Every drive letter, shown as Windows names them.
+        QVERIFY(roots.contains(u"C:/"_qs));
+        for (const auto& drive : drives.list()) {
+            QVERIFY2(QRegularExpression(u"^[A-Z]:/$"_qs).match(drive.root).hasMatch(),
+                     qPrintable(drive.root));
+            QVERIFY(driveText(drive).startsWith(drive.root.first(2)));
+        }
+#else
         QCOMPARE(roots.value(0), u"/"_qs);
         for (const char* pseudo : {"/proc", "/sys", "/dev/pts", "/sys/fs/cgroup", "/dev", "/run"})
             QVERIFY2(!roots.contains(QLatin1StringView(pseudo)), pseudo);
+#endif
         QVERIFY(roots.contains(drives.driveOf(QDir::cleanPath(dir_.path()))));
     }
 
     void driveChangeMovesToItsCurrentFolder()
     {
         const QString other = path(u"sous"_qs);
-        Drives drives({{u"/"_qs, QString()}, {other, u"clé"_qs}}, dir_.path());
+        Drives drives({{root(), QString()}, {other, u"clé"_qs}}, dir_.path());
         Varnel_Entier w(drives, &messages_);
-        QCOMPARE(w.Drv_In->itemText(1), other + u" [clé]"_qs);
+        QCOMPARE(w.Drv_In->itemText(1), native(other) + u" [clé]"_qs);
         w.Drv_In->setCurrentIndex(1);
         QCOMPARE(w.Dir_In->path(), other);
         QCOMPARE(w.File_In->folder(), other);
-        QCOMPARE(w.Dir_In->item(0)->text(), other); // the drive's root heads the list
+        QCOMPARE(w.Dir_In->item(0)->text(), native(other)); // the drive's root heads the list
         w.Drv_In->setCurrentIndex(0);
         QCOMPARE(w.Dir_In->path(), QDir::cleanPath(dir_.path()));
     }

@@ -10,13 +10,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace contour;
 using testing::contents;
+using testing::native;
 
 namespace {
 
@@ -35,6 +38,7 @@ WorkingState fourPoints()
     return state;
 }
 
+#ifdef Q_OS_UNIX
 ino_t inodeOf(const QString& path)
 {
     struct stat info
@@ -42,6 +46,7 @@ ino_t inodeOf(const QString& path)
     };
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
+#endif
 
 const QByteArray kFourPointsFile = "Varnel : 12 x 180 - Entier - Mevrandot v1.0.2\r\n"
                                    "0.50000 -0.25000\r\n"
@@ -173,7 +178,7 @@ private slots:
         for (int round = 0; round < 2; ++round) {
             const Message message =
                 saveWholeContour(state, dir.path(), u"Varnel entier 12 x 180.dat"_qs, QLocale::c());
-            QCOMPARE(state.Fichier_Out, dir.path() + u"/Varnel entier 12 x 180.dat"_qs);
+            QCOMPARE(state.Fichier_Out, native(dir.path() + u"/Varnel entier 12 x 180.dat"_qs));
             QCOMPARE(message, (Message{u"Sauvegarde de  4 points effectuée"_qs, state.Fichier_Out,
                                        MessageStyle::Plain}));
             QCOMPARE(contents(state.Fichier_Out), kFourPointsFile);
@@ -189,7 +194,7 @@ private slots:
         const Message message =
             saveWholeContour(state, dir.path() + u'/', u"a.dat"_qs, QLocale::c());
         QCOMPARE(message.style, MessageStyle::Plain);
-        QCOMPARE(state.Fichier_Out, dir.path() + u"//a.dat"_qs);
+        QCOMPARE(state.Fichier_Out, native(dir.path() + u"//a.dat"_qs));
         QCOMPARE(contents(dir.filePath(u"a.dat"_qs)), kFourPointsFile);
     }
 
@@ -216,6 +221,10 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(QString, name);
         QFETCH(QString, reason);
+#ifndef Q_OS_UNIX
+        if (folder == u"/dev")
+            QSKIP("/dev/full is a Linux device");
+#endif
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir(u"sub"_qs));
         QFile existing(dir.filePath(u"existing.dat"_qs));
@@ -230,20 +239,22 @@ private slots:
                                                            : dir.filePath(folder);
         WorkingState state = fourPoints();
         const Message message = saveWholeContour(state, folderPath, name, QLocale::c());
-        QCOMPARE(state.Fichier_Out, folderPath + u'/' + name);
+        QCOMPARE(state.Fichier_Out, native(folderPath) + QDir::separator() + name);
         QCOMPARE(message.style, MessageStyle::Critical);
         QCOMPARE(message.title, u"Sauvegarde impossible"_qs);
         QCOMPARE(message.text,
                  QStringLiteral("Le fichier « %1 » n'a pas été enregistré : %2")
                      .arg(state.Fichier_Out,
-                          reason.contains(u"%1"_qs) ? reason.arg(dir.path()) : reason));
+                          reason.contains(u"%1"_qs) ? native(reason.arg(dir.path())) : reason));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
         QCOMPARE(contents(existing.fileName()), QByteArray("earlier"));
+#ifdef Q_OS_UNIX
         struct stat info
         {
         };
         QCOMPARE(::stat("/dev/full", &info), 0);
         QVERIFY(S_ISCHR(info.st_mode));
+#endif
     }
 
     // A write that fails half-way (here the file-size limit, as a full disk would) leaves the
@@ -261,6 +272,9 @@ private slots:
 
     void failedWriteKeepsTheEarlierFile()
     {
+#ifndef Q_OS_UNIX
+        QSKIP("file-size limits (setrlimit) exist on POSIX systems only");
+#else
         QFETCH(int, points);
         QFETCH(int, limit);
         QFETCH(bool, linked);
@@ -293,12 +307,16 @@ private slots:
         for (const QString& name : names)
             QCOMPARE(contents(dir.filePath(name)), QByteArray("earlier"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), names);
+#endif
     }
 
     // A file written in place on a full disk: the space is looked for before the file is
     // touched.
     void fullDiskRefusesBeforeWritingInPlace()
     {
+#ifndef Q_OS_UNIX
+        QSKIP("a small file system of its own needs a Linux mount namespace");
+#else
         const QString small = qEnvironmentVariable("VARNEL_SMALL_FS_DIR");
         if (small.isEmpty())
             QSKIP("needs VARNEL_SMALL_FS_DIR, a small file system of its own (CTest mounts one)");
@@ -327,12 +345,16 @@ private slots:
         message = saveWholeContour(state, dir.path(), u"a.dat"_qs, QLocale::c());
         QCOMPARE(message.style, MessageStyle::Plain);
         QCOMPARE(contents(dir.filePath(u"b.dat"_qs)), wholeContourBytes(state, QLocale::c()));
+#endif
     }
 
     // Saving over a file keeps it the file it was: its other names, its links, its mode and
     // owner.
     void otherNamesOfTheFileSeeTheNewContents()
     {
+#ifndef Q_OS_UNIX
+        QSKIP("hard links are kept on POSIX systems; on Windows a save replaces the file");
+#else
         QTemporaryDir dir;
         const QString path = dir.filePath(u"a.dat"_qs);
         testing::writeFile(path, "earlier");
@@ -348,6 +370,7 @@ private slots:
         QCOMPARE(inodeOf(dir.filePath(u"b.dat"_qs)), inode);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                  (QStringList{u"a.dat"_qs, u"b.dat"_qs}));
+#endif
     }
 
     void symbolicLinksStayLinks_data()
@@ -362,6 +385,9 @@ private slots:
 
     void symbolicLinksStayLinks()
     {
+#ifndef Q_OS_UNIX
+        QSKIP("QFile::link makes shortcuts (.lnk), not symbolic links, on Windows");
+#else
         QFETCH(QString, linkTarget);
         QFETCH(QString, receiver);
         QTemporaryDir dir;
@@ -385,6 +411,7 @@ private slots:
         QVERIFY(QFileInfo(dir.filePath(u"sub/relais.dat"_qs)).isSymLink());
         QCOMPARE(QDir(dir.filePath(u"sub"_qs)).entryList(QDir::Files | QDir::Hidden | QDir::System),
                  expected);
+#endif
     }
 
     void modeAndOwnerAreKept_data()
@@ -396,6 +423,10 @@ private slots:
 
     void modeAndOwnerAreKept()
     {
+#ifndef Q_OS_UNIX
+        QSKIP("modes and owners are POSIX; on Windows a replaced file takes its folder's "
+              "permissions");
+#else
         QFETCH(bool, linked);
         QTemporaryDir dir;
         const QByteArray path = QFile::encodeName(dir.filePath(u"a.dat"_qs));
@@ -424,6 +455,7 @@ private slots:
         QCOMPARE(after.st_gid, before.st_gid);
         if (!givenAway)
             QSKIP("the owner was kept; giving the file to another owner first needs root");
+#endif
     }
 };
 

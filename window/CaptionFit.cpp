@@ -33,7 +33,8 @@ bool fits(const QLabel* label, const QFont& font)
                                                  : 0;
     const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(),
                                                       -label->margin(), -label->margin());
-    return ceiling(metrics.horizontalAdvance(label->text())) + indent <= room.width() &&
+    // A pixel to spare: the ink of the last glyph may reach past its advance.
+    return ceiling(metrics.horizontalAdvance(label->text())) + indent + 1 <= room.width() &&
            ceiling(metrics.height()) <= room.height();
 }
 

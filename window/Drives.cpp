@@ -19,19 +19,31 @@ namespace window {
 
 namespace {
 
+// Roots are kept in Qt's form: "/" and mount paths on Unix, "C:/" on Windows, where names do not
+// tell capitals from small letters.
+constexpr Qt::CaseSensitivity kNameCase =
+#ifdef Q_OS_WIN
+    Qt::CaseInsensitive;
+#else
+    Qt::CaseSensitive;
+#endif
+
 bool isUnder(const QString& folder, const QString& root)
 {
-    if (root == u"/"_qs)
-        return folder.startsWith(u'/');
-    return folder == root || folder.startsWith(root + u'/');
+    if (root.endsWith(u'/')) // "/" or a drive's root, "C:/"
+        return folder.startsWith(root, kNameCase) ||
+               folder.compare(root.chopped(1), kNameCase) == 0;
+    return folder.compare(root, kNameCase) == 0 || folder.startsWith(root + u'/', kNameCase);
 }
 
+#ifndef Q_OS_WIN
 bool backedByStorage(const QStorageInfo& volume)
 {
     static const QSet<QByteArray> network = {"nfs",        "nfs4", "cifs", "smb3", "smbfs",
                                              "fuse.sshfs", "9p",   "afs",  "ceph", "glusterfs"};
     return volume.device().startsWith("/dev/") || network.contains(volume.fileSystemType());
 }
+#endif
 
 } // namespace
 
@@ -43,12 +55,16 @@ Drives::Drives(QList<Drive> drives, const QString& startFolder)
 Drives Drives::fromSystem(const QString& startFolder)
 {
     const QString start = QDir::cleanPath(QFileInfo(startFolder).absoluteFilePath());
-    const QString startRoot = QStorageInfo(start).rootPath();
     QList<Drive> drives;
 #ifdef Q_OS_WIN
-    for (const QFileInfo& drive : QDir::drives())
-        drives.append({QDir::toNativeSeparators(drive.absoluteFilePath()), QString()});
+    // Every drive letter, ready or not: choosing one that is not ready says so.
+    for (const QFileInfo& drive : QDir::drives()) {
+        const QString root = drive.absoluteFilePath(); // "C:/"
+        const QStorageInfo volume(root);
+        drives.append({root, volume.isValid() && volume.isReady() ? volume.name() : QString()});
+    }
 #else
+    const QString startRoot = QStorageInfo(start).rootPath();
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
         if (!volume.isValid() || !volume.isReady())
             continue;
@@ -82,7 +98,14 @@ QString Drives::currentFolder(const QString& drive) const
 
 QString driveText(const Drives::Drive& drive)
 {
-    return drive.label.isEmpty() ? drive.root : drive.root + u" ["_qs + drive.label + u"]"_qs;
+#ifdef Q_OS_WIN
+    // "C:", as Windows names its drives.
+    const QString name = drive.root.endsWith(u":/") ? drive.root.chopped(1).toUpper()
+                                                    : QDir::toNativeSeparators(drive.root);
+#else
+    const QString name = drive.root;
+#endif
+    return drive.label.isEmpty() ? name : name + u" ["_qs + drive.label + u"]"_qs;
 }
 
 bool isRegularFile(const QString& path, QString* reason)
@@ -126,7 +149,7 @@ bool canList(const QString& folder, QString* reason)
     if (info.isDir() && info.isReadable())
         return true;
     if (reason)
-        *reason = info.exists() ? u"accès refusé"_qs : u"le dossier n'existe pas"_qs;
+        *reason = contour::systemReason(!info.exists() ? ENOENT : info.isDir() ? EACCES : ENOTDIR);
     return false;
 #endif
 }

@@ -12,7 +12,7 @@ class Drives
 public:
     struct Drive
     {
-        QString root;  // a mount path such as "/" or "/media/cle"
+        QString root;  // a mount path such as "/" or "/media/cle", or a drive's root, "C:/"
         QString label; // the volume's name, if any
     };
 

@@ -105,7 +105,8 @@ void FolderList::fill()
     int depth = 0;
     QListWidgetItem* current = nullptr;
     for (const QString& folder : chain) {
-        const QString name = folder == root ? folder : QFileInfo(folder).fileName();
+        const QString name =
+            folder == root ? QDir::toNativeSeparators(folder) : QFileInfo(folder).fileName();
         current = new QListWidgetItem(openIcon, name, this);
         current->setData(Qt::UserRole, folder);
         current->setData(kDepthRole, depth++);

@@ -218,7 +218,10 @@ void Varnel_Entier::File_In_Click()
 {
     Bt_Charge->setEnabled(true);
     Img_Charger->show();
-    state_.Fichier_In = File_In->folder() + QDir::separator() + File_In->selectedName();
+    // Joined as the system writes paths: on Windows a drive's root already ends with "\", and
+    // the second one that follows reads as one.
+    state_.Fichier_In =
+        QDir::toNativeSeparators(File_In->folder()) + QDir::separator() + File_In->selectedName();
 }
 
 // A file is double-clicked (or Enter pressed on it): it is loaded.
@@ -348,9 +351,9 @@ void Varnel_Entier::followDrive(DriveList* drives, FolderList* folders)
 {
     QString reason;
     if (!folders->setDrive(drives->drive(), &reason))
-        listFailure(
-            QStringLiteral("Le lecteur « %1 » n'est pas prêt : %2.").arg(drives->drive(), reason),
-            drives, folders);
+        listFailure(QStringLiteral("Le lecteur « %1 » n'est pas prêt : %2.")
+                        .arg(QDir::toNativeSeparators(drives->drive()), reason),
+                    drives, folders);
 }
 
 // A folder list changed: its file list shows that folder.
