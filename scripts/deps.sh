@@ -41,6 +41,13 @@ SCREENSHOT_PACKAGES=(xvfb xauth x11-apps x11-utils xdotool imagemagick)
 # manager, the GTK platform theme and GNOME's interface font.
 DESKTOP_PACKAGES=(openbox qt6-gtk-platformtheme fonts-cantarell)
 
+# What building, testing and packaging the Windows program needs: the MinGW-w64 cross compiler,
+# Wine to run it, Xvfb and xdotool to use its window, what building Qt from Debian's source
+# package needs, zip for the archive, NSIS for the installer, and Wine's own fonts (Tahoma's
+# stand-in), which a Windows program expects.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth xdotool x11-utils imagemagick
+  ninja-build perl python3 dpkg-dev zip unzip nsis fontconfig fonts-wine)
+
 # What the tests need beyond the build: setpriv runs the permission tests as an ordinary user;
 # the fonts are those the captions are checked with.
 TEST_PACKAGES=(util-linux fonts-dejavu-core fonts-cantarell fonts-noto-core fonts-liberation2)
