@@ -1,5 +1,7 @@
 #include "WindowTestSupport.h"
 
+#include "contour/DatReader.h"
+
 #include "window/DrawingSurface.h"
 #include "window/DriveList.h"
 #include "window/FileList.h"
@@ -595,6 +597,34 @@ private slots:
             QVERIFY2(!roots.contains(QLatin1StringView(pseudo)), pseudo);
 #endif
         QVERIFY(roots.contains(drives.driveOf(QDir::cleanPath(dir_.path()))));
+    }
+
+    // What differs on Windows: drive letters in any case, their names as Windows shows them,
+    // and a drive's root joined to a name with a second "\\", which reads as one.
+    void windowsDrivesAndPaths()
+    {
+#ifndef Q_OS_WIN
+        QSKIP("Windows drive letters and paths");
+#else
+        const Drives drives({{u"C:/"_qs, QString()}, {u"D:/"_qs, u"DONNEES"_qs}},
+                            u"C:/Users/moi"_qs);
+        QCOMPARE(drives.driveOf(u"c:/users/moi/profils"_qs), u"C:/"_qs);
+        QCOMPARE(drives.driveOf(u"D:"_qs), u"D:/"_qs);
+        QCOMPARE(drives.driveOf(u"E:/ailleurs"_qs), QString());
+        QCOMPARE(drives.currentFolder(u"C:/"_qs), u"C:/Users/moi"_qs);
+        QCOMPARE(drives.currentFolder(u"D:/"_qs), u"D:/"_qs);
+        QCOMPARE(driveText(drives.list().at(0)), u"C:"_qs);
+        QCOMPARE(driveText(drives.list().at(1)), u"D: [DONNEES]"_qs);
+
+        const QString name =
+            QStringLiteral("varnel-racine-%1.dat").arg(QCoreApplication::applicationPid());
+        const QString rootDrive = root();
+        writeFile(rootDrive + name, fixture("demi_exemple.dat"));
+        const auto remove = qScopeGuard([&] { QFile::remove(rootDrive + name); });
+        const QString doubled = native(rootDrive) + u'\\' + name; // "C:\\name"
+        QVERIFY(doubled.contains(u"\\\\"_qs));
+        QVERIFY(contour::readHalfContour(doubled).accepted());
+#endif
     }
 
     void driveChangeMovesToItsCurrentFolder()
