@@ -167,8 +167,11 @@ Attempt writeInPlace(const QString& target, const QByteArray& bytes)
         const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return damaged(n < 0 ? errno : EIO);
+        if (n <= 0) {
+            // Nothing written yet leaves the file as it was.
+            const int error = n < 0 ? errno : EIO;
+            return done == 0 ? fail(sentence(systemReason(error))) : damaged(error);
+        }
         done += n;
     }
     if (::ftruncate(fd, bytes.size()) != 0)
