@@ -78,7 +78,7 @@ Conversion BatchConversion::convertNext()
     const QString name = rewriteTitle(*state, dimensions.value());
 
     const QString folder = outputFolder_.isEmpty() ? QFileInfo(done.input).path() : outputFolder_;
-    done.output = QDir::toNativeSeparators(folder) + QDir::separator() + name;
+    done.output = joinedPath(folder, name);
     if (auto refused = collision(done.output, done.input)) {
         done.refusal = std::move(refused);
         return done;
@@ -98,9 +98,9 @@ std::optional<Message> BatchConversion::collision(const QString& output, const Q
 {
     const QString target = identity(output);
     const auto refuse = [&output](const QString& reason) {
-        return critical(QStringLiteral("Le fichier « %1 » n'a pas été enregistré : %2")
-                            .arg(native(output), reason),
-                        QStringLiteral("Sauvegarde impossible"));
+        return critical(
+            QStringLiteral("Le fichier « %1 » n'a pas été enregistré : %2").arg(output, reason),
+            QStringLiteral("Sauvegarde impossible"));
     };
     if (const auto earlier = writtenByIdentity_.constFind(target);
         earlier != writtenByIdentity_.cend())

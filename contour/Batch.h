@@ -3,8 +3,8 @@
 #include "contour/Message.h"
 #include "contour/WorkingState.h"
 
+#include <QHash>
 #include <QLocale>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 

@@ -31,8 +31,7 @@ QByteArray wholeContourBytes(const WorkingState& state, const QLocale& locale)
 
 namespace {
 
-// Causes that can be seen from the names alone, told in French. A target that exists but is not
-// a regular file is never written: replacing it would rename a temporary file over a device.
+// Causes that can be seen from the names alone, told in French.
 std::optional<QString> obstacle(const QString& path, const QString& fileName)
 {
     if (fileName.isEmpty())
@@ -40,8 +39,6 @@ std::optional<QString> obstacle(const QString& path, const QString& fileName)
     const QFileInfo target(path);
     if (target.isDir())
         return QStringLiteral("ce nom est celui d'un dossier.");
-    if (target.exists() && !target.isFile())
-        return QStringLiteral("ce n'est pas un fichier ordinaire.");
     const QFileInfo folder(target.absolutePath());
     if (!folder.exists())
         return QStringLiteral("le dossier « %1 » n'existe pas.")
@@ -57,7 +54,7 @@ std::optional<QString> obstacle(const QString& path, const QString& fileName)
 Message saveWholeContour(WorkingState& state, const QString& folderPath, const QString& fileName,
                          const QLocale& locale)
 {
-    state.Fichier_Out = QDir::toNativeSeparators(folderPath) + QDir::separator() + fileName;
+    state.Fichier_Out = joinedPath(folderPath, fileName);
     const auto failed = [&](const QString& reason) {
         return critical(QStringLiteral("Le fichier « %1 » n'a pas été enregistré : %2")
                             .arg(state.Fichier_Out, reason),

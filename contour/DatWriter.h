@@ -14,10 +14,9 @@ namespace contour {
 // as separator, every line ending in CR LF.
 QByteArray wholeContourBytes(const WorkingState& state, const QLocale& locale);
 
-// Sets Fichier_Out from the folder (in the system's notation) and the name, joined by the system's
-// separator without looking at the folder's end; writes the file so that it stays the file it
-// was (see writeKeepingIdentity) and returns the message to show: the confirmation, or a
-// critical message naming the file and the reason it was not written.
+// Sets Fichier_Out from the folder and the name (joinedPath), writes the file so that it stays
+// the file it was (see writeKeepingIdentity) and returns the message to show: the confirmation,
+// or a critical message naming the file and the reason it was not written.
 Message saveWholeContour(WorkingState& state, const QString& folderPath, const QString& fileName,
                          const QLocale& locale);
 

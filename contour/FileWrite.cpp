@@ -35,6 +35,11 @@ QString sentence(const QString& reason)
     return reason + u'.';
 }
 
+QString notRegular()
+{
+    return QStringLiteral("ce n'est pas un fichier ordinaire.");
+}
+
 struct Attempt
 {
     enum Result
@@ -108,6 +113,13 @@ Attempt replace(const QString& target, const QByteArray& bytes, const FileInfo* 
 
 #ifdef Q_OS_UNIX
 
+// A write in place that stopped after its first byte.
+QString incomplete(int error)
+{
+    return QStringLiteral("%1 ; le fichier, écrit sur place, peut être incomplet.")
+        .arg(systemReason(error));
+}
+
 // Room for the new contents before anything is written over: the process's file-size limit,
 // then the space itself, reserved where the file system can, else looked up.
 std::optional<QString> makeRoom(int fd, const QString& target, qint64 size, qint64 earlierSize)
@@ -153,13 +165,12 @@ Attempt writeInPlace(const QString& target, const QByteArray& bytes)
     if (::fstat(fd, &info) != 0)
         return fail(sentence(systemReason(errno)));
     if (!S_ISREG(info.st_mode))
-        return fail(u"ce n'est pas un fichier ordinaire."_qs);
+        return fail(notRegular());
     if (const auto refused = makeRoom(fd, target, bytes.size(), info.st_size))
         return fail(*refused);
 
     const auto damaged = [&fail](int error) {
-        return fail(QStringLiteral("%1 ; le fichier, écrit sur place, peut être incomplet.")
-                        .arg(systemReason(error)));
+        return fail(incomplete(error));
     };
     // Written over from the start, then cut to its new length: emptying it first would also give
     // back the space just reserved.
@@ -179,9 +190,7 @@ Attempt writeInPlace(const QString& target, const QByteArray& bytes)
     if (::fsync(fd) != 0 && errno != EINVAL)
         return damaged(errno);
     if (::close(fd) != 0)
-        return Attempt::failed(
-            QStringLiteral("%1 ; le fichier, écrit sur place, peut être incomplet.")
-                .arg(systemReason(errno)));
+        return Attempt::failed(incomplete(errno));
     return Attempt::done();
 }
 
@@ -192,6 +201,9 @@ Attempt writeInPlace(const QString& target, const QByteArray& bytes)
 std::optional<QString> writeKeepingIdentity(const QString& path, const QByteArray& bytes)
 {
     const QString target = followLinks(path);
+    Attempt attempt;
+    // A target that is not a regular file is never written: a replacement would be renamed over
+    // a device.
 #ifdef Q_OS_UNIX
     const QByteArray targetName = QFile::encodeName(target);
     const QString folder = QFileInfo(target).absolutePath();
@@ -200,32 +212,32 @@ std::optional<QString> writeKeepingIdentity(const QString& path, const QByteArra
     };
     const bool exists = ::stat(targetName.constData(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode))
-        return u"ce n'est pas un fichier ordinaire."_qs;
+        return notRegular();
     const bool folderWritable = ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
     const int folderError = errno;
     const auto folderRefused = [&] {
         return QStringLiteral("impossible d'écrire dans le dossier « %1 » : %2.")
             .arg(QDir::toNativeSeparators(folder), systemReason(folderError));
     };
-    Attempt attempt;
     if (!exists) {
         if (!folderWritable)
             return folderRefused();
         attempt = replace(target, bytes, nullptr);
-        return attempt.result == Attempt::Done ? std::nullopt : std::optional(attempt.reason);
-    }
-    if (::access(targetName.constData(), W_OK) != 0) {
+    } else if (::access(targetName.constData(), W_OK) != 0) {
         if (!folderWritable)
             return folderRefused();
         return QStringLiteral("le fichier existant ne peut pas être remplacé : %1.")
             .arg(systemReason(errno));
+    } else {
+        if (folderWritable && existing.st_nlink == 1)
+            attempt = replace(target, bytes, &existing);
+        if (attempt.result == Attempt::WriteInPlace || !folderWritable || existing.st_nlink != 1)
+            attempt = writeInPlace(target, bytes);
     }
-    if (folderWritable && existing.st_nlink == 1)
-        attempt = replace(target, bytes, &existing);
-    if (attempt.result == Attempt::WriteInPlace || !folderWritable || existing.st_nlink != 1)
-        attempt = writeInPlace(target, bytes);
 #else
-    const Attempt attempt = replace(target, bytes, nullptr);
+    if (const QFileInfo info(target); info.exists() && !info.isFile())
+        return notRegular();
+    attempt = replace(target, bytes, nullptr);
 #endif
     if (attempt.result == Attempt::Done)
         return std::nullopt;

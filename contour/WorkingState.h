@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QString>
 
 #include <array>
@@ -27,5 +28,13 @@ struct WorkingState
     QString Commentaire_Out;
     QString Fichier_Out;
 };
+
+// How Fichier_In and Fichier_Out are made: the folder in the system's notation, its separator,
+// the name, joined without looking at the folder's end (at a drive's root the separator doubles,
+// and the system reads the two as one).
+inline QString joinedPath(const QString& folder, const QString& name)
+{
+    return QDir::toNativeSeparators(folder) + QDir::separator() + name;
+}
 
 } // namespace contour

@@ -38,8 +38,10 @@ class TestCommandLine : public QObject
 
     QString path(const QString& name) const { return dir_.filePath(name); }
 
-    // Runs the program in the temporary folder with no display of any kind, in a locale.
-    Run run(const QStringList& arguments, const QString& locale = u"C"_qs)
+    // Runs the program in the temporary folder with no display of any kind, in a locale, and
+    // with a platform plugin named when one is given.
+    Run run(const QStringList& arguments, const QString& locale = u"C"_qs,
+            const QString& platform = QString())
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -47,6 +49,8 @@ class TestCommandLine : public QObject
              {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE", "LC_NUMERIC", "LANG"})
             environment.remove(QString::fromLatin1(name));
         environment.insert(u"LC_ALL"_qs, locale);
+        if (!platform.isEmpty())
+            environment.insert(u"QT_QPA_PLATFORM"_qs, platform);
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(dir_.path());
         process.start(QStringLiteral(VARNEL_PROGRAM), arguments);
@@ -239,17 +243,8 @@ private slots:
     // A platform that needs a display, and none: the window would abort, the conversion runs.
     void needsNoDisplay()
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(u"DISPLAY"_qs);
-        environment.remove(u"WAYLAND_DISPLAY"_qs);
-        environment.insert(u"QT_QPA_PLATFORM"_qs, u"xcb"_qs);
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(dir_.path());
-        process.start(QStringLiteral(VARNEL_PROGRAM), {u"demi.dat"_qs});
-        QVERIFY(process.waitForFinished(60000));
-        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 0);
+        const Run done = run({u"demi.dat"_qs}, u"C"_qs, u"xcb"_qs);
+        QCOMPARE(done.status, 0);
         QCOMPARE(contents(path(kSample)), fixture("entier_exemple.dat"));
     }
 

@@ -218,10 +218,7 @@ void Varnel_Entier::File_In_Click()
 {
     Bt_Charge->setEnabled(true);
     Img_Charger->show();
-    // Joined as the system writes paths: on Windows a drive's root already ends with "\", and
-    // the second one that follows reads as one.
-    state_.Fichier_In =
-        QDir::toNativeSeparators(File_In->folder()) + QDir::separator() + File_In->selectedName();
+    state_.Fichier_In = contour::joinedPath(File_In->folder(), File_In->selectedName());
 }
 
 // A file is double-clicked (or Enter pressed on it): it is loaded.
