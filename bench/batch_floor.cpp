@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The floor of a batch conversion: each half contour read with plain POSIX calls, and its whole
 // contour written with the bytes the program writes (the title line of the file's number, then
 // the body that every file of the bench shares). Usage: batch_floor BODY OUT IN...

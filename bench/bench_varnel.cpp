@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Medians of the data path, the command handlers, the lists and the start-up, each beside the
 // reference it is judged against, measured in the same run. Usage: bench_varnel [--quick]
 #include "contour/Construction.h"

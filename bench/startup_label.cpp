@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // For information: the minimal program with one line of text, which makes it load the fonts.
 #include "FirstPaint.h"
 

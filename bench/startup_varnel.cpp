@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program's own start-up, as app/main.cpp does it, ended at the first paint.
 #include "FirstPaint.h"
 

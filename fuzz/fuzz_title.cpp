@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Any comment line, read under a "." and a "," regional separator: either two dimensions that
 // give a title and a name, or a refusal.
 #include "contour/DatReader.h"

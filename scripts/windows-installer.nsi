@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; The Windows installer of Varnel entier: the archive's folder installed for the user (no
 ; administrator needed), a Start-menu entry with the program's icon, and an uninstaller.
 ; Built by scripts/windows-installer: makensis -DSTAGE=... -DICON=... -DOUTFILE=...

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // Files for the tests: the fixtures of tests/data, and small files written and read back.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a test as an ordinary user: root passes every permission check, so permission faults are
 # only real for someone else. As root, the test binary is copied where that user can run it.
 set -u
