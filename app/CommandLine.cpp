@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 
 #include "contour/Batch.h"
 #include "contour/WorkingState.h"
+#include "window/Drives.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QLocale>
 
 #include <cstdio>
+#include <string_view>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -23,19 +25,26 @@ namespace {
 const char16_t kProgram[] = u"varnel-entier";
 
 const char16_t kUsage[] =
-    u"Usage : varnel-entier [-o DOSSIER] FICHIER.dat…\n"
-    u"        varnel-entier                          (sans argument : la fenêtre)\n"
+    u"Usage : varnel-entier [FICHIER.dat | DOSSIER]\n"
+    u"        varnel-entier -c [-o DOSSIER] FICHIER.dat…\n"
+    u"        varnel-entier -o DOSSIER FICHIER.dat…\n"
     u"\n"
-    u"Convertit chaque demi-varnel donné en varnel entier, sans ouvrir de fenêtre et avec les\n"
-    u"mêmes règles que la fenêtre : le fichier est lu et vérifié, le varnel entier construit,\n"
-    u"puis écrit sous le nom proposé (« Varnel entier A x 2B.dat ») dans DOSSIER ou, sans -o,\n"
-    u"dans le dossier du demi-varnel. Un fichier existant de ce nom est remplacé ; deux fichiers\n"
-    u"de la même commande ne s'écrivent jamais l'un sur l'autre.\n"
+    u"Sans option, ouvre la fenêtre : sur le dossier courant, sur le DOSSIER donné, ou sur le\n"
+    u"dossier du FICHIER donné, qu'elle choisit et charge comme un double-clic le ferait.\n"
+    u"\n"
+    u"Avec -c ou -o, convertit chaque demi-varnel donné en varnel entier, sans ouvrir de fenêtre\n"
+    u"et avec les mêmes règles que la fenêtre : le fichier est lu et vérifié, le varnel entier\n"
+    u"construit, puis écrit sous le nom proposé (« Varnel entier A x 2B.dat ») dans DOSSIER ou,\n"
+    u"sans -o, dans le dossier du demi-varnel. Un fichier existant de ce nom est remplacé ; deux\n"
+    u"fichiers de la même commande ne s'écrivent jamais l'un sur l'autre.\n"
     u"\n"
     u"Options :\n"
-    u"  -o DOSSIER     dossier où écrire les varnels entiers\n"
-    u"  -h, --help     affiche cette aide\n"
-    u"  -V, --version  affiche la version\n"
+    u"  -c, --convertir  convertit sans ouvrir de fenêtre\n"
+    u"  -o DOSSIER       dossier où écrire les varnels entiers (implique -c)\n"
+    u"  -h, --help       affiche cette aide\n"
+    u"  -V, --version    affiche la version\n"
+    u"\n"
+    u"Exemple : varnel-entier -o entiers demis/*.dat\n"
     u"\n"
     u"Une ligne par fichier converti sur la sortie standard, une ligne par fichier refusé sur la\n"
     u"sortie d'erreur, avec le titre et le texte du message de la fenêtre. Code de retour : 0 si\n"
@@ -55,13 +64,11 @@ int usageError(const QString& problem)
     return 2;
 }
 
-} // namespace
-
-int runCommandLine(int argc, char* argv[])
+// A window program has no console of its own: on Windows it writes to that of the command that
+// started it, if its output goes nowhere else.
+void useParentConsole()
 {
 #ifdef Q_OS_WIN
-    // A window program has no console of its own: it writes to that of the command that started
-    // it, if its output goes nowhere else.
     if (AttachConsole(ATTACH_PARENT_PROCESS)) {
         if (_fileno(stdout) < 0 || _get_osfhandle(_fileno(stdout)) < 0)
             std::freopen("CONOUT$", "w", stdout);
@@ -70,16 +77,70 @@ int runCommandLine(int argc, char* argv[])
     }
     SetConsoleOutputCP(CP_UTF8);
 #endif
+}
+
+} // namespace
+
+bool wantsCommandLine(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--")
+            return false;
+        if (argument.size() > 1 && argument.front() == '-')
+            return true;
+    }
+    return false;
+}
+
+WindowStart windowStart(const QStringList& names, const QString& currentFolder)
+{
+    QStringList given = names;
+    if (!given.isEmpty() && given.first() == u"--")
+        given.removeFirst();
+    WindowStart start;
+    start.folder = currentFolder;
+    if (given.isEmpty())
+        return start;
+    const QString path = window::fromSystemPath(given.takeFirst());
+    start.notOpened = given;
+    const QFileInfo info(QDir(currentFolder), path);
+    if (info.isDir()) {
+        start.folder = info.absoluteFilePath();
+        return start;
+    }
+    if (info.exists())
+        start.folder = info.absolutePath();
+    start.file = info.absoluteFilePath();
+    return start;
+}
+
+void reportNotOpened(const QStringList& names)
+{
+    if (names.isEmpty())
+        return;
+    useParentConsole();
+    for (const QString& name : names)
+        print(stderr, QStringLiteral("%1 : « %2 » n'est pas ouvert : la fenêtre ouvre un seul "
+                                     "fichier (-c convertit plusieurs fichiers).\n")
+                          .arg(QString::fromUtf16(kProgram), name));
+    std::fflush(stderr);
+}
+
+int runCommandLine(int argc, char* argv[])
+{
+    useParentConsole();
     // No platform plugin and no display: the data path needs neither.
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QString::fromUtf16(kProgram));
 
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    const QCommandLineOption convert(QStringList{u"c"_qs, u"convertir"_qs});
     const QCommandLineOption output(u"o"_qs, QString(), u"DOSSIER"_qs);
     const QCommandLineOption help(QStringList{u"h"_qs, u"help"_qs});
     const QCommandLineOption version(QStringList{u"V"_qs, u"version"_qs});
-    parser.addOptions({output, help, version});
+    parser.addOptions({convert, output, help, version});
     parser.addPositionalArgument(u"fichiers"_qs, QString());
     if (!parser.parse(QCoreApplication::arguments())) {
         if (!parser.unknownOptionNames().isEmpty()) {
@@ -100,6 +161,8 @@ int runCommandLine(int argc, char* argv[])
                                             QString::fromUtf16(contour::kVersion).sliced(1)));
         return 0;
     }
+    if (!parser.isSet(convert) && !parser.isSet(output))
+        return usageError(u"donnez -c pour convertir, ou les noms seuls pour ouvrir la fenêtre."_qs);
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty())
         return usageError(u"aucun fichier à convertir."_qs);

@@ -8,13 +8,19 @@
 
 int main(int argc, char* argv[])
 {
-    // Given anything to do, the program converts without a window.
-    if (argc > 1)
+    if (wantsCommandLine(argc, argv))
         return runCommandLine(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("varnel-entier"));
     // No display name: the window system would add it to the caption.
-    window::Varnel_Entier window(window::Drives::fromSystem(QDir::currentPath()));
+    const WindowStart start =
+        windowStart(QCoreApplication::arguments().mid(1), QDir::currentPath());
+    reportNotOpened(start.notOpened);
+    window::Varnel_Entier window(window::Drives::fromSystem(start.folder));
     window.show();
+    // Once the window shows, so that what the load has to say stands over it.
+    if (start.file)
+        QMetaObject::invokeMethod(
+            &window, [&window, &start] { window.openFile(*start.file); }, Qt::QueuedConnection);
     return QApplication::exec();
 }

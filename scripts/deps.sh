@@ -49,6 +49,12 @@ DESKTOP_PACKAGES=(openbox qt6-gtk-platformtheme fonts-cantarell)
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth xdotool x11-utils imagemagick
   ninja-build perl python3 dpkg-dev zip unzip nsis fontconfig fonts-wine)
 
+# What starting the program as a desktop does needs: the accessibility bus and its Python
+# bindings (what screen readers read), a D-Bus session, gio (GNOME's launcher) and the desktop
+# entry's validator.
+LAUNCH_PACKAGES=(python3-pyatspi at-spi2-core dbus-bin dbus-daemon libglib2.0-bin
+  desktop-file-utils)
+
 # What the tests need beyond the build: setpriv runs the permission tests as an ordinary user;
 # the fonts are those the captions are checked with.
 TEST_PACKAGES=(util-linux fonts-dejavu-core fonts-cantarell fonts-noto-core fonts-liberation2)

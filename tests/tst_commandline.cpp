@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "TestFiles.h"
+#include "app/CommandLine.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <vector>
 
 using namespace testing;
 
@@ -98,26 +103,32 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err");
-        QTest::newRow("accepted") << QStringList{u"demi.dat"_qs} << 0
+        QTest::newRow("accepted") << QStringList{u"-c"_qs, u"demi.dat"_qs} << 0
                                   << u"demi.dat → ./Varnel entier 12 x 180.dat : 31 points\n"_qs
                                   << QString();
+        QTest::newRow("accepted, long option")
+            << QStringList{u"demi.dat"_qs, u"--convertir"_qs} << 0
+            << u"demi.dat → ./Varnel entier 12 x 180.dat : 31 points\n"_qs << QString();
         QTest::newRow("accepted, into a folder")
             << QStringList{u"-o"_qs, u"entiers/"_qs, u"demi.dat"_qs} << 0
             << u"demi.dat → entiers/Varnel entier 12 x 180.dat : 31 points\n"_qs << QString();
+        QTest::newRow("accepted, into a folder, -c too")
+            << QStringList{u"-co"_qs, u"entiers/"_qs, u"demi.dat"_qs} << 0
+            << u"demi.dat → entiers/Varnel entier 12 x 180.dat : 31 points\n"_qs << QString();
         QTest::newRow("not a half contour")
-            << QStringList{u"etranger.dat"_qs} << 1 << QString()
+            << QStringList{u"-c"_qs, u"etranger.dat"_qs} << 1 << QString()
             << u"etranger.dat : Impossible de continuer : Fichier non issu de Vevozed v2.1.1 ou "
                "supérieure\n"_qs;
         QTest::newRow("missing file")
-            << QStringList{u"absent.dat"_qs} << 1 << QString()
+            << QStringList{u"-c"_qs, u"absent.dat"_qs} << 1 << QString()
             << u"absent.dat : Impossible de continuer : Le fichier « absent.dat » ne peut pas "
                "être ouvert : il n'existe pas ou plus.\n"_qs;
         QTest::newRow("generation refused")
-            << QStringList{u"sansorigine.dat"_qs} << 1 << QString()
+            << QStringList{u"-c"_qs, u"sansorigine.dat"_qs} << 1 << QString()
             << u"sansorigine.dat : Alerte ! : Impossible de traiter le fichier ! Aucun point "
                "n'est à l'origine (0, 0).\n"_qs;
         QTest::newRow("title unreadable")
-            << QStringList{u"titre.dat"_qs} << 1 << QString()
+            << QStringList{u"-c"_qs, u"titre.dat"_qs} << 1 << QString()
             << u"titre.dat : Alerte ! : Le commentaire du fichier ne peut pas être lu : "_qs;
         QTest::newRow("save failed")
             << QStringList{u"-o"_qs, u"bloque"_qs, u"petit.dat"_qs} << 1 << QString()
@@ -140,9 +151,118 @@ private slots:
         else
             QVERIFY2(done.err.startsWith(err) && done.err.count(u'\n') == 1, qPrintable(done.err));
         if (status == 0) {
-            const QString folder = arguments.first() == u"-o" ? arguments.at(1) : QString();
+            QString folder;
+            for (qsizetype i = 0; i + 1 < arguments.size(); ++i) {
+                if (arguments[i] == u"-o" || arguments[i] == u"-co")
+                    folder = arguments[i + 1];
+            }
             QCOMPARE(contents(path(folder + kSample)), fixture("entier_exemple.dat"));
         }
+    }
+
+    // Names alone open the window: on which folder, with which file to load.
+    void windowStart_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("file"); // none when empty
+        QTest::addColumn<QStringList>("notOpened");
+        QTest::newRow("nothing") << QStringList{} << u"."_qs << QString() << QStringList{};
+        QTest::newRow("a file") << QStringList{u"demi.dat"_qs} << u"."_qs << u"demi.dat"_qs
+                                << QStringList{};
+        QTest::newRow("a file elsewhere")
+            << QStringList{u"entiers/../demi.dat"_qs} << u"."_qs << u"demi.dat"_qs << QStringList{};
+        QTest::newRow("a folder") << QStringList{u"entiers"_qs} << u"entiers"_qs << QString()
+                                  << QStringList{};
+        QTest::newRow("a missing file: the current folder")
+            << QStringList{u"entiers/absent.dat"_qs} << u"."_qs << u"entiers/absent.dat"_qs
+            << QStringList{};
+        QTest::newRow("several files: the first")
+            << QStringList{u"petit.dat"_qs, u"demi.dat"_qs, u"absent.dat"_qs} << u"."_qs
+            << u"petit.dat"_qs << QStringList{u"demi.dat"_qs, u"absent.dat"_qs};
+        QTest::newRow("a name that looks like an option, after --")
+            << QStringList{u"--"_qs, u"-x.dat"_qs} << u"."_qs << u"-x.dat"_qs << QStringList{};
+    }
+
+    void windowStart()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, folder);
+        QFETCH(QString, file);
+        QFETCH(QStringList, notOpened);
+        const QDir here(dir_.path());
+        const WindowStart start = ::windowStart(names, dir_.path());
+        QCOMPARE(QDir::cleanPath(start.folder), QDir::cleanPath(here.absoluteFilePath(folder)));
+        QCOMPARE(start.file.has_value(), !file.isEmpty());
+        if (start.file)
+            QCOMPARE(QDir::cleanPath(*start.file), QDir::cleanPath(here.absoluteFilePath(file)));
+        QCOMPARE(start.notOpened, notOpened);
+    }
+
+    // Any option asks for the program without its window; names alone, or after "--", do not.
+    void optionsMeanNoWindow_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("commandLine");
+        QTest::newRow("nothing") << QStringList{} << false;
+        QTest::newRow("names") << QStringList{u"a.dat"_qs, u"b.dat"_qs} << false;
+        QTest::newRow("a lone dash is a name") << QStringList{u"-"_qs} << false;
+        QTest::newRow("after --") << QStringList{u"--"_qs, u"-c"_qs} << false;
+        QTest::newRow("-c after a name") << QStringList{u"a.dat"_qs, u"-c"_qs} << true;
+        QTest::newRow("-o") << QStringList{u"-o"_qs, u"x"_qs, u"a.dat"_qs} << true;
+        QTest::newRow("--help") << QStringList{u"--help"_qs} << true;
+        QTest::newRow("unknown") << QStringList{u"--vite"_qs} << true;
+    }
+
+    void optionsMeanNoWindow()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, commandLine);
+        QList<QByteArray> bytes{"varnel-entier"};
+        for (const QString& argument : arguments)
+            bytes << argument.toUtf8();
+        std::vector<char*> argv;
+        for (QByteArray& argument : bytes)
+            argv.push_back(argument.data());
+        QCOMPARE(wantsCommandLine(int(argv.size()), argv.data()), commandLine);
+    }
+
+    // The real program given several names without -c: its window opens on the first, and the
+    // others are named on the standard error as not opened.
+    void severalNamesOpenTheFirst()
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(dir_.path());
+        process.setReadChannel(QProcess::StandardError);
+        process.start(QStringLiteral(VARNEL_PROGRAM),
+                      {u"demi.dat"_qs, u"petit.dat"_qs, u"absent.dat"_qs});
+        QVERIFY(process.waitForStarted());
+        const auto stop = qScopeGuard([&process] {
+            process.kill();
+            process.waitForFinished();
+        });
+        // The program's own lines, not what Qt may say of the platform.
+        QString text;
+        QDeadlineTimer deadline(30000);
+        while (text.count(u'\n') < 2 && !deadline.hasExpired() &&
+               process.state() == QProcess::Running) {
+            process.waitForReadyRead(1000);
+            while (process.canReadLine()) {
+                const QString line = QString::fromUtf8(process.readLine()).remove(u'\r');
+                if (line.startsWith(u"varnel-entier : "))
+                    text += line;
+            }
+        }
+        QCOMPARE(text, u"varnel-entier : « petit.dat » n'est pas ouvert : la fenêtre ouvre un seul "
+                       "fichier (-c convertit plusieurs fichiers).\n"
+                       "varnel-entier : « absent.dat » n'est pas ouvert : la fenêtre ouvre un "
+                       "seul fichier (-c convertit plusieurs fichiers).\n"_qs);
+        // The window is running, and nothing was converted.
+        QCOMPARE(process.state(), QProcess::Running);
+        QVERIFY(!QFile::exists(path(kSample)));
     }
 
     // Refused files do not stop the others, and the run says that one at least was refused.
@@ -178,6 +298,10 @@ private slots:
             << QStringList{u"-o"_qs} << u"l'option -o attend le dossier où écrire."_qs;
         QTest::newRow("unknown option")
             << QStringList{u"--vite"_qs, u"demi.dat"_qs} << u"option inconnue « --vite »."_qs;
+        QTest::newRow("a window option")
+            << QStringList{u"-style"_qs, u"fusion"_qs, u"demi.dat"_qs}
+            << u"option inconnue « -s »."_qs;
+        QTest::newRow("no file after -c") << QStringList{u"-c"_qs} << u"aucun fichier à convertir."_qs;
     }
 
     void usageErrors()
@@ -204,7 +328,9 @@ private slots:
         for (const char* option : {"--help", "-h"}) {
             const Run done = run({QString::fromLatin1(option)});
             QCOMPARE(done.status, 0);
-            QVERIFY(done.out.startsWith(u"Usage : varnel-entier [-o DOSSIER] FICHIER.dat…\n"_qs));
+            QVERIFY(done.out.startsWith(u"Usage : varnel-entier [FICHIER.dat | DOSSIER]\n"
+                                        "        varnel-entier -c [-o DOSSIER] FICHIER.dat…\n"_qs));
+            QVERIFY(done.out.contains(u"Exemple : varnel-entier -o entiers demis/*.dat\n"_qs));
             QVERIFY(done.out.contains(u"Code de retour : 0 si\ntout est converti"_qs));
             QCOMPARE(done.err, QString());
         }
@@ -231,7 +357,7 @@ private slots:
         writeFile(path(kSample),
                   "Varnel : 1 x 2 - petit\r\n1 0\r\n0.5 -0.2\r\n0.2 -0.1\r\n0 0\r\n");
         const QByteArray earlier = contents(path(kSample));
-        const Run done = run({u"demi.dat"_qs, kSample});
+        const Run done = run({u"-c"_qs, u"demi.dat"_qs, kSample});
         QCOMPARE(done.status, 1);
         QCOMPARE(done.err, u"demi.dat : Sauvegarde impossible : Le fichier « ./Varnel entier 12 "
                            "x 180.dat » n'a pas été enregistré : c'est « Varnel entier 12 x "
@@ -245,7 +371,7 @@ private slots:
     // A platform that needs a display, and none: the window would abort, the conversion runs.
     void needsNoDisplay()
     {
-        const Run done = run({u"demi.dat"_qs}, u"C"_qs, u"xcb"_qs);
+        const Run done = run({u"-c"_qs, u"demi.dat"_qs}, u"C"_qs, u"xcb"_qs);
         QCOMPARE(done.status, 0);
         QCOMPARE(contents(path(kSample)), fixture("entier_exemple.dat"));
     }
@@ -267,7 +393,7 @@ private slots:
         if (locale != u"C")
             QSKIP("Windows takes the regional settings from the user's profile, not from LC_ALL");
 #endif
-        const Run done = run({u"virgule.dat"_qs, u"demi.dat"_qs}, locale);
+        const Run done = run({u"-c"_qs, u"virgule.dat"_qs, u"demi.dat"_qs}, locale);
         QCOMPARE(done.status, status);
         QCOMPARE(contents(path(kSample)), fixture("entier_exemple.dat"));
         if (status != 0) {

@@ -4,6 +4,7 @@
 
 #include "window/DrawingSurface.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
@@ -262,21 +263,30 @@ private slots:
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
         QVERIFY(accessible);
         QCOMPARE(widget->accessibleName(), name);
-        if (accessible->role() != QAccessible::ComboBox) {
-            QCOMPARE(accessible->text(QAccessible::Name), name);
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+        if (accessible->role() != QAccessible::ComboBox)
             return;
-        }
-#ifdef Q_OS_UNIX
-        // There a drop-down is read by its current drive and the label of its column.
-        QCOMPARE(accessible->text(QAccessible::Name), w_->Drv_In->currentText());
+        // A drive list says what it is for by its name and which drive it shows by its value,
+        // and drops down for a screen reader's user as for anyone.
+        auto* drives = qobject_cast<DriveList*>(widget);
+        QVERIFY(drives);
+        QVERIFY(!drives->currentText().isEmpty());
+        QCOMPARE(accessible->text(QAccessible::Value), drives->currentText());
         QStringList labels;
         for (const auto& [other, relation] : accessible->relations(QAccessible::Label))
             labels << other->text(QAccessible::Name);
         QCOMPARE(labels, QStringList{control == u"Drv_In" ? u"Fichier à traiter"_qs
                                                           : u"Fichier à sauver"_qs});
-#else
-        QCOMPARE(accessible->text(QAccessible::Name), name);
-#endif
+        QCOMPARE(accessible->childCount(), 1);
+        QCOMPARE(accessible->child(0)->object(), drives->view());
+        QCOMPARE(accessible->child(0)->text(QAccessible::Name), u"Lecteurs"_qs);
+        drives->setEnabled(true);
+        QVERIFY(accessible->actionInterface());
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+        QTRY_VERIFY(drives->view()->isVisible());
+        QVERIFY(accessible->state().expanded);
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+        QTRY_VERIFY(!drives->view()->isVisible());
     }
 
     void plotsSayWhatTheyShow()
@@ -406,6 +416,75 @@ private slots:
         QCOMPARE(w_->state().Fichier_In, native(path(u"demi.dat"_qs)));
         QCOMPARE(w_->File_In->selectedName(), u"demi.dat"_qs);
         QVERIFY(messages_.shown.isEmpty());
+    }
+
+    // A file handed to the program: the window, started on the file's folder as the program
+    // does, selects it and loads it as a double-click would, or says why it cannot.
+    void openingAFileHandedToTheProgram_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("title"); // of the one message, if any
+        QTest::addColumn<QString>("text"); // or the comment shown, when loaded
+        QTest::newRow("a half contour")
+            << u"demi.dat"_qs << u"charge on, process on, sortie fermée, indicateurs [Generer], "
+                                 "commentaire"_qs
+            << QString() << u"Varnel : 12 x 90 - profil d'essai"_qs;
+        QTest::newRow("a name in capitals, in a subfolder")
+            << u"sous/interne.DAT"_qs
+            << u"charge on, process on, sortie fermée, indicateurs [Generer], commentaire"_qs
+            << QString() << u"Varnel : 1 x 2 - interne"_qs;
+        QTest::newRow("not a half contour: the load refuses it")
+            << u"etranger.dat"_qs
+            << u"charge off, process off, sortie fermée, indicateurs [], placeholder"_qs
+            << u"Impossible de continuer"_qs
+            << u"Fichier non issu de Vevozed v2.1.1 ou supérieure"_qs;
+        QTest::newRow("missing")
+            << u"absent.dat"_qs
+            << u"charge off, process off, sortie fermée, indicateurs [], placeholder"_qs
+            << u"Ouverture impossible"_qs
+            << u"Le fichier « %1 » ne peut pas être ouvert : il n'existe pas ou plus."_qs;
+        QTest::newRow("not a DAT file")
+            << u"notes.txt"_qs
+            << u"charge off, process off, sortie fermée, indicateurs [], placeholder"_qs
+            << u"Ouverture impossible"_qs
+            << u"Le fichier « %1 » ne peut pas être ouvert : seuls les fichiers « *.dat » "
+               "peuvent être chargés."_qs;
+        QTest::newRow("a folder named like a DAT file")
+            << u"sous/PROFIL.DAT"_qs
+            << u"charge off, process off, sortie fermée, indicateurs [], placeholder"_qs
+            << u"Ouverture impossible"_qs
+            << u"Le fichier « %1 » ne peut pas être ouvert : ce n'est pas un fichier "
+               "ordinaire."_qs;
+    }
+
+    void openingAFileHandedToTheProgram()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, state);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        writeFile(path(u"etranger.dat"_qs), "Profil : 12 x 90\r\n0 0\r\n");
+        const QString full = path(file);
+        const QFileInfo info(full);
+        const QString folder = info.isFile() ? info.absolutePath() : QDir::cleanPath(dir_.path());
+        w_ = showWindow(folder, messages_);
+        QVERIFY(w_);
+        w_->openFile(full);
+        QCOMPARE(describe(*w_), state);
+        QCOMPARE(w_->Dir_In->path(), folder);
+        QCOMPARE(w_->Dir_Out->path(), folder);
+        if (title.isEmpty()) {
+            QVERIFY(messages_.shown.isEmpty());
+            QCOMPARE(w_->state().Fichier_In, native(full));
+            QCOMPARE(w_->File_In->selectedName(), info.fileName());
+            QVERIFY(w_->File_In->hasFocus());
+            QCOMPARE(w_->Lbl_Commentaire_Fichier->text(), text);
+            return;
+        }
+        QCOMPARE(messages_.shown.size(), 1);
+        QCOMPARE(messages_.shown[0].title, title);
+        QCOMPARE(messages_.shown[0].text, text.contains(u"%1") ? text.arg(native(full)) : text);
     }
 };
 

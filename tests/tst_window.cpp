@@ -618,6 +618,19 @@ private slots:
         QCOMPARE(driveText(drives.list().at(0)), u"C:"_qs);
         QCOMPARE(driveText(drives.list().at(1)), u"D: [DONNEES]"_qs);
 
+        // Paths as Explorer and commands hand them over.
+        QCOMPARE(fromSystemPath(u"c:\\Profils\\demi.dat"_qs), u"c:/Profils/demi.dat"_qs);
+        QCOMPARE(fromSystemPath(u"\\\\?\\C:\\Profils\\demi.dat"_qs), u"C:/Profils/demi.dat"_qs);
+        QCOMPARE(fromSystemPath(u"\\\\?\\UNC\\serveur\\partage\\demi.dat"_qs),
+                 u"//serveur/partage/demi.dat"_qs);
+        QCOMPARE(fromSystemPath(u"\\\\serveur\\partage\\demi.dat"_qs),
+                 u"//serveur/partage/demi.dat"_qs);
+        // A share reached by its name stands as a drive, so that the lists can show its folders.
+        const Drives onShare = Drives::fromSystem(u"//serveur/partage/profils"_qs);
+        QCOMPARE(onShare.driveOf(u"//serveur/partage/profils"_qs), u"//serveur/partage"_qs);
+        QCOMPARE(onShare.currentFolder(u"//serveur/partage"_qs), u"//serveur/partage/profils"_qs);
+        QCOMPARE(driveText(onShare.list().constLast()), u"\\\\serveur\\partage"_qs);
+
         const QString name =
             QStringLiteral("varnel-racine-%1.dat").arg(QCoreApplication::applicationPid());
         const QString rootDrive = root();

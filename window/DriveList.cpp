@@ -2,12 +2,89 @@
 
 #include "window/DriveList.h"
 
+#include <QAbstractItemView>
+#include <QAccessibleWidget>
 #include <QSignalBlocker>
 
 namespace window {
 
+namespace {
+
+// What a screen reader is told of a drive list: its name says what the list is for (« Lecteur du
+// fichier à traiter »), its value is the drive it shows. Qt's own drop-down names itself by its
+// current text on Linux, so that the list would be read as « / » or « C: » alone.
+class DriveListAccessible : public QAccessibleWidget
+{
+public:
+    explicit DriveListAccessible(DriveList* list) : QAccessibleWidget(list, QAccessible::ComboBox)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return list()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = list()->view()->isVisible();
+        return s;
+    }
+
+    // The drop-down's list of drives, as with Qt's own drop-down.
+    int childCount() const override { return 1; }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        return index == 0 ? QAccessible::queryAccessibleInterface(list()->view()) : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child && child->object() == list()->view() ? 0 : -1;
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& action) override
+    {
+        if (action != showMenuAction() && action != pressAction())
+            return QAccessibleWidget::doAction(action);
+        if (list()->view()->isVisible())
+            list()->hidePopup();
+        else
+            list()->showPopup();
+    }
+
+private:
+    DriveList* list() const { return static_cast<DriveList*>(widget()); }
+};
+
+QAccessibleInterface* driveListAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1StringView(DriveList::staticMetaObject.className()) && object &&
+        object->isWidgetType())
+        return new DriveListAccessible(static_cast<DriveList*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 DriveList::DriveList(QWidget* parent) : QComboBox(parent)
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(driveListAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
+    view()->setAccessibleName(u"Lecteurs"_qs); // the list that drops down
     connect(this, &QComboBox::currentIndexChanged, this, &DriveList::driveChanged);
 }
 

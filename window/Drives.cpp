@@ -65,6 +65,13 @@ Drives Drives::fromSystem(const QString& startFolder)
         const QStorageInfo volume(root);
         drives.append({root, volume.isValid() && volume.isReady() ? volume.name() : QString()});
     }
+    // A file opened from a share by its name, "\\serveur\partage\…", has no drive letter: its
+    // share stands as one.
+    if (start.startsWith(u"//")) {
+        const QStringList parts = start.sliced(2).split(u'/');
+        if (parts.size() >= 2 && !parts[0].isEmpty() && !parts[1].isEmpty())
+            drives.append({u"//"_qs + parts[0] + u'/' + parts[1], QString()});
+    }
 #else
     const QString startRoot = QStorageInfo(start).rootPath();
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
@@ -96,6 +103,20 @@ QString Drives::driveOf(const QString& folder) const
 QString Drives::currentFolder(const QString& drive) const
 {
     return driveOf(startFolder_) == drive ? startFolder_ : drive;
+}
+
+QString fromSystemPath(const QString& path)
+{
+#ifdef Q_OS_WIN
+    QString qt = QDir::fromNativeSeparators(path);
+    if (qt.startsWith(u"//?/UNC/", Qt::CaseInsensitive))
+        qt = u"//"_qs + qt.sliced(8);
+    else if (qt.startsWith(u"//?/"))
+        qt = qt.sliced(4);
+    return qt;
+#else
+    return path;
+#endif
 }
 
 QString driveText(const Drives::Drive& drive)

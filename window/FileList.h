@@ -15,6 +15,7 @@ public:
     explicit FileList(QWidget* parent = nullptr);
 
     void setPattern(const QString& pattern) { pattern_ = pattern; }
+    QString pattern() const { return pattern_; }
     QString folder() const { return folder_; }
     // Lists the folder's matching files, none selected. A folder that cannot be listed leaves
     // the list as it was and gives the reason.

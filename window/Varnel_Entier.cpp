@@ -165,8 +165,7 @@ void Varnel_Entier::createControls()
     Dir_Out->setTextColour(TextColour::Grey);
     describePlot(Trace_In, Plot::Empty);
     describePlot(Trace_Out, Plot::Empty);
-    // On Linux a screen reader names a drop-down by its current text and its label: the column's
-    // title labels each drive list.
+    // The column's title labels each drive list too.
     Label1->setBuddy(Drv_In);
     Label2->setBuddy(Drv_Out);
     setAcceptDrops(true);
@@ -469,7 +468,8 @@ void Varnel_Entier::dropEvent(QDropEvent* event)
     // drop to end: what the drop has to say is shown just after it.
     QList<contour::Message> said;
     heldMessages_ = &said;
-    const bool selected = selectDroppedFile(*path);
+    const bool selected =
+        selectInputFile(*path, u"Dépôt impossible"_qs, u"ne peut pas être choisi"_qs);
     heldMessages_ = nullptr;
     if (selected)
         event->acceptProposedAction();
@@ -486,18 +486,32 @@ void Varnel_Entier::dropEvent(QDropEvent* event)
     }
 }
 
-bool Varnel_Entier::selectDroppedFile(const QString& path)
+void Varnel_Entier::openFile(const QString& path)
 {
-    const auto refuse = [this, &path](const QString& reason) {
-        tell(contour::critical(QStringLiteral("Le fichier « %1 » ne peut pas être choisi : %2.")
-                                   .arg(QDir::toNativeSeparators(path), reason),
-                               u"Dépôt impossible"_qs));
+    const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (!selectInputFile(file, u"Ouverture impossible"_qs, u"ne peut pas être ouvert"_qs))
+        return;
+    File_In->setFocus(); // where a double-click would have left it
+    File_In_DblClick();
+}
+
+bool Varnel_Entier::selectInputFile(const QString& path, const QString& title,
+                                    const QString& cannot)
+{
+    const auto refuse = [&](const QString& reason) {
+        tell(contour::critical(QStringLiteral("Le fichier « %1 » %2 : %3.")
+                                   .arg(QDir::toNativeSeparators(path), cannot, reason),
+                               title));
         return false;
     };
     QString reason;
     if (!isRegularFile(path, &reason))
         return refuse(reason);
     const QFileInfo file(path);
+    // The input list offers DAT files only: another file could be neither shown nor loaded.
+    if (!QDir::match(File_In->pattern(), file.fileName()))
+        return refuse(QStringLiteral("seuls les fichiers « %1 » peuvent être chargés")
+                          .arg(File_In->pattern()));
     const QString folder = file.absolutePath();
     Drv_In->setDrive(drives_.driveOf(folder));
     if (!Dir_In->setPath(folder, &reason)) {

@@ -36,6 +36,10 @@ public:
 
     const contour::WorkingState& state() const { return state_; }
 
+    // A file handed to the program (« Ouvrir avec », a file dropped on its icon): selected in
+    // File_In, then loaded as a double-click on it does. A file that cannot be is told why.
+    void openFile(const QString& path);
+
     QLabel* Label1 = nullptr;
     QLabel* Lbl_Commentaire_Fichier = nullptr;
     DriveList* Drv_In = nullptr;
@@ -100,8 +104,9 @@ private:
     // A drive or folder that cannot be shown: the user is told, and the column goes back to
     // the drive and folder it showed last.
     void listFailure(const QString& text, DriveList* drives, FolderList* folders);
-    // Selects a dropped file as the user would; false, having said why, when it cannot.
-    bool selectDroppedFile(const QString& path);
+    // Selects a file in the input lists as the user would; false, having said why under the
+    // given title (« … ne peut pas être <cannot> : <reason>. »), when it cannot.
+    bool selectInputFile(const QString& path, const QString& title, const QString& cannot);
     // Shows a message, or holds it while a drop is under way.
     void tell(const contour::Message& message);
 
