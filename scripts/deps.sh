@@ -29,6 +29,14 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Debian's own build flags with every hardening feature (what dpkg-buildflags gives a package
+# built with hardening=+all), as CMake options: the release builds (package, release) take them.
+debian_flags() {
+  local CPPFLAGS CXXFLAGS LDFLAGS
+  eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh | grep -E '^export (CPPFLAGS|CXXFLAGS|LDFLAGS)=')"
+  DEBIAN_CMAKE_FLAGS=("-DCMAKE_CXX_FLAGS=$CPPFLAGS $CXXFLAGS" "-DCMAKE_EXE_LINKER_FLAGS=$LDFLAGS")
+}
+
 # What building the program and its tests needs.
 BUILD_PACKAGES=(g++ make cmake qt6-base-dev fonts-dejavu-core)
 
@@ -48,6 +56,9 @@ DESKTOP_PACKAGES=(openbox qt6-gtk-platformtheme fonts-cantarell)
 # stand-in), which a Windows program expects.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth xdotool x11-utils imagemagick
   ninja-build perl python3 dpkg-dev zip unzip nsis fontconfig fonts-wine)
+
+# What checking the Debian package needs: Debian's own checker and hardening-check.
+PACKAGE_PACKAGES=(dpkg-dev desktop-file-utils man-db lintian devscripts)
 
 # What starting the program as a desktop does needs: the accessibility bus and its Python
 # bindings (what screen readers read), a D-Bus session, gio (GNOME's launcher) and the desktop
