@@ -1,9 +1,12 @@
 ; SPDX-License-Identifier: GPL-3.0-or-later
 ; The Windows installer of Varnel entier: the archive's folder installed for the user (no
-; administrator needed), a Start-menu entry with the program's icon, and an uninstaller.
-; Built by scripts/windows-installer: makensis -DSTAGE=... -DICON=... -DOUTFILE=...
+; administrator needed), a Start-menu entry with the program's icon, the program offered in
+; « Ouvrir avec » for .dat files (never made their default program), and an uninstaller that
+; removes exactly what was added.
+; Built by scripts/windows-installer: makensis -DSTAGE=... -DICON=... -DOUTFILE=... -DLICENCE=...
 ; A 64-bit installer for a 64-bit program (and Wine runs it without 32-bit support).
 Target amd64-unicode
+Unicode true
 !include "MUI2.nsh"
 
 Name "Varnel entier 1.0.2"
@@ -14,6 +17,11 @@ SetCompressor /SOLID lzma
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+; Free software asks for no acceptance: the page informs, and « Suivant » goes on.
+!define MUI_LICENSEPAGE_TEXT_TOP "Varnel entier est un logiciel libre. Voici ses licences et celles des bibliothèques installées avec lui."
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "Vous pouvez utiliser, copier, modifier et redistribuer ces logiciels selon ces licences. Elles sont aussi installées avec le programme (LICENCES.txt et le dossier licences)."
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
+!insertmacro MUI_PAGE_LICENSE "${LICENCE}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -21,6 +29,11 @@ SetCompressor /SOLID lzma
 !insertmacro MUI_LANGUAGE "French"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\VarnelEntier"
+; The program as Explorer knows it, and the type of file it opens.
+!define APP_KEY "Software\Classes\Applications\varnel-entier.exe"
+!define PROGID "VarnelEntier.dat"
+!define PROGID_KEY "Software\Classes\${PROGID}"
+!define DAT_KEY "Software\Classes\.dat"
 
 Section "Varnel entier"
   SetOutPath "$INSTDIR"
@@ -34,10 +47,34 @@ Section "Varnel entier"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\desinstaller.exe"'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+
+  ; « Ouvrir avec » lists the program for .dat files; the (Default) value of .dat, which names
+  ; the default program, is never written.
+  WriteRegStr HKCU "${APP_KEY}" "FriendlyAppName" "Varnel entier"
+  WriteRegStr HKCU "${APP_KEY}\SupportedTypes" ".dat" ""
+  WriteRegStr HKCU "${APP_KEY}\DefaultIcon" "" '"$INSTDIR\varnel-entier.exe",0'
+  WriteRegStr HKCU "${APP_KEY}\shell\open\command" "" '"$INSTDIR\varnel-entier.exe" "%1"'
+  WriteRegStr HKCU "${PROGID_KEY}" "" "Demi-varnel (fichier DAT)"
+  WriteRegStr HKCU "${PROGID_KEY}" "FriendlyTypeName" "Demi-varnel (fichier DAT)"
+  WriteRegStr HKCU "${PROGID_KEY}\DefaultIcon" "" '"$INSTDIR\varnel-entier.exe",0'
+  WriteRegStr HKCU "${PROGID_KEY}\shell\open\command" "" '"$INSTDIR\varnel-entier.exe" "%1"'
+  WriteRegStr HKCU "${DAT_KEY}\OpenWithList\varnel-entier.exe" "" ""
+  WriteRegNone HKCU "${DAT_KEY}\OpenWithProgids" "${PROGID}"
+  ; Explorer reads the associations again.
+  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 SectionEnd
 
 Section "Uninstall"
   Delete "$SMPROGRAMS\Varnel entier.lnk"
   RMDir /r "$INSTDIR"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  DeleteRegKey HKCU "${APP_KEY}"
+  DeleteRegKey HKCU "${PROGID_KEY}"
+  DeleteRegKey HKCU "${DAT_KEY}\OpenWithList\varnel-entier.exe"
+  DeleteRegValue HKCU "${DAT_KEY}\OpenWithProgids" "${PROGID}"
+  ; The keys that held only what the installer added go too; those that other programs use stay.
+  DeleteRegKey /ifempty HKCU "${DAT_KEY}\OpenWithList"
+  DeleteRegKey /ifempty HKCU "${DAT_KEY}\OpenWithProgids"
+  DeleteRegKey /ifempty HKCU "${DAT_KEY}"
+  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 SectionEnd
