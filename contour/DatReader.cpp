@@ -21,6 +21,12 @@
 #include <unistd.h>
 #endif
 
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
 namespace contour {
 
 namespace {
@@ -95,7 +101,8 @@ public:
     }
 
     int lineNumber() const { return lineNumber_; }
-    QString errorString() const { return device_.errorString(); }
+    // Why reading stopped, in French: the system's error number, not its text.
+    QString errorString() const { return systemReason(error_ != 0 ? error_ : EIO); }
 
 private:
     bool fill()
@@ -105,8 +112,10 @@ private:
         constexpr qint64 kChunk = 64 * 1024;
         const qsizetype old = buffer_.size();
         buffer_.resize(old + kChunk);
+        errno = 0;
         const qint64 got = device_.read(buffer_.data() + old, kChunk);
         if (got < 0) {
+            error_ = errno;
             buffer_.resize(old);
             return false;
         }
@@ -123,6 +132,7 @@ private:
     qint64 total_ = 0;
     bool atEnd_ = false;
     int lineNumber_ = 0;
+    int error_ = 0;
 };
 
 // The first field of the first line: blanks before it skipped, then either the text up to the
@@ -364,20 +374,36 @@ HalfContourRead readHalfContour(const QString& path)
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        const int error = errno != 0 ? errno : EMFILE;
         ::close(fd);
-        const QString reason = file.errorString();
+        const QString reason = systemReason(error);
 #else
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) {
         HalfContourRead read;
         return fail(read, QStringLiteral("« %1 » n'est pas un fichier ordinaire.").arg(path));
     }
-    file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        // The usual causes in the words the other systems use.
-        const QString reason = !info.exists()       ? systemReason(ENOENT)
-                               : !info.isReadable() ? systemReason(EACCES)
-                                                    : file.errorString();
+    // Opened by Windows itself, so that a refusal is told from its error code and a path longer
+    // than 260 characters opens too; shared, so that a file open in an editor still loads.
+    const HANDLE handle =
+        CreateFileW(win32Path(path).c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    DWORD openError = handle == INVALID_HANDLE_VALUE ? GetLastError() : DWORD(ERROR_SUCCESS);
+    int fd = -1;
+    if (handle != INVALID_HANDLE_VALUE) {
+        fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+        if (fd < 0) {
+            CloseHandle(handle);
+            openError = ERROR_TOO_MANY_OPEN_FILES;
+        }
+    }
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0) {
+            _close(fd);
+            openError = ERROR_TOO_MANY_OPEN_FILES;
+        }
+        const QString reason = windowsReason(openError);
 #endif
         HalfContourRead read;
         return fail(

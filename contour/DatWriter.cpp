@@ -31,6 +31,36 @@ QByteArray wholeContourBytes(const WorkingState& state, const QLocale& locale)
     return bytes;
 }
 
+std::optional<QString> windowsNameProblem(const QString& fileName)
+{
+    static constexpr QStringView kForbidden = u"<>:\"/\\|?*";
+    for (const QChar c : fileName) {
+        if (kForbidden.contains(c) || c.unicode() < 32)
+            return QStringLiteral("un nom de fichier ne peut contenir ni caractère de contrôle ni "
+                                  "aucun de < > : \" / \\ | ? * sous Windows.");
+    }
+    if (fileName.endsWith(u'.') || fileName.endsWith(u' '))
+        return QStringLiteral("un nom de fichier ne peut pas finir par un point ou une espace "
+                              "sous Windows.");
+    // Windows keeps these names for devices, whatever follows a dot: « CON.dat » is the console.
+    QString base = fileName.section(u'.', 0, 0);
+    while (base.endsWith(u' '))
+        base.chop(1);
+    static const QStringList kReserved = [] {
+        QStringList names{u"CON"_qs, u"PRN"_qs, u"AUX"_qs, u"NUL"_qs, u"CONIN$"_qs,
+                          u"CONOUT$"_qs};
+        for (const QString& digit : {u"0"_qs, u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs, u"5"_qs,
+                                    u"6"_qs, u"7"_qs, u"8"_qs, u"9"_qs, u"¹"_qs, u"²"_qs,
+                                    u"³"_qs})
+            names << u"COM"_qs + digit << u"LPT"_qs + digit;
+        return names;
+    }();
+    if (kReserved.contains(base, Qt::CaseInsensitive))
+        return QStringLiteral("« %1 » est un nom que Windows réserve à un périphérique.")
+            .arg(base.toUpper());
+    return std::nullopt;
+}
+
 namespace {
 
 // Causes that can be seen from the names alone, told in French.
@@ -38,6 +68,10 @@ std::optional<QString> obstacle(const QString& path, const QString& fileName)
 {
     if (fileName.isEmpty())
         return QStringLiteral("aucun nom de fichier n'est donné.");
+#ifdef Q_OS_WIN
+    if (auto problem = windowsNameProblem(fileName))
+        return problem;
+#endif
     const QFileInfo target(path);
     if (target.isDir())
         return QStringLiteral("ce nom est celui d'un dossier.");
@@ -54,7 +88,7 @@ std::optional<QString> obstacle(const QString& path, const QString& fileName)
 } // namespace
 
 Message saveWholeContour(WorkingState& state, const QString& folderPath, const QString& fileName,
-                         const QLocale& locale)
+                         const QLocale& locale, const std::function<void()>& whileWaiting)
 {
     state.Fichier_Out = joinedPath(folderPath, fileName);
     const auto failed = [&](const QString& reason) {
@@ -65,8 +99,8 @@ Message saveWholeContour(WorkingState& state, const QString& folderPath, const Q
     if (const auto reason = obstacle(state.Fichier_Out, fileName))
         return failed(*reason);
 
-    if (const auto reason =
-            writeKeepingIdentity(state.Fichier_Out, wholeContourBytes(state, locale)))
+    if (const auto reason = writeKeepingIdentity(state.Fichier_Out,
+                                                 wholeContourBytes(state, locale), whileWaiting))
         return failed(*reason);
     return {u"Sauvegarde de "_qs + NumText(state.Nb_Out) + u" points effectuée"_qs,
             state.Fichier_Out, MessageStyle::Plain};

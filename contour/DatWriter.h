@@ -8,6 +8,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class QLocale;
 
 namespace contour {
@@ -18,8 +21,14 @@ QByteArray wholeContourBytes(const WorkingState& state, const QLocale& locale);
 
 // Sets Fichier_Out from the folder and the name (joinedPath), writes the file so that it stays
 // the file it was (see writeKeepingIdentity) and returns the message to show: the confirmation,
-// or a critical message naming the file and the reason it was not written.
+// or a critical message naming the file and the reason it was not written. whileWaiting is
+// called now and then while the save waits for another program to let go of the file.
 Message saveWholeContour(WorkingState& state, const QString& folderPath, const QString& fileName,
-                         const QLocale& locale);
+                         const QLocale& locale, const std::function<void()>& whileWaiting = {});
+
+// Why Windows would not accept a file name (a reserved name such as CON or COM1, a trailing dot
+// or space, one of < > : " / \ | ? * or a control character), in French with its full stop;
+// nothing when it would. Linux names are not held to it.
+std::optional<QString> windowsNameProblem(const QString& fileName);
 
 } // namespace contour

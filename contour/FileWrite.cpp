@@ -18,6 +18,12 @@
 #include <unistd.h>
 #endif
 
+#ifdef Q_OS_WIN
+#include <QDeadlineTimer>
+
+#include <windows.h>
+#endif
+
 namespace contour {
 
 namespace {
@@ -58,6 +64,8 @@ struct Attempt
     static Attempt failed(QString reason) { return {Failed, std::move(reason)}; }
 };
 
+#ifndef Q_OS_WIN
+
 #ifdef Q_OS_UNIX
 using FileInfo = struct stat;
 #else
@@ -74,8 +82,6 @@ Attempt replace(const QString& target, const QByteArray& bytes, const FileInfo* 
         const int error = errno;
         if (error != 0)
             return sentence(systemReason(error));
-        if (file.error() != QFileDevice::NoError)
-            return sentence(file.errorString());
         return u"l'écriture est restée incomplète."_qs;
     };
     errno = 0;
@@ -112,6 +118,8 @@ Attempt replace(const QString& target, const QByteArray& bytes, const FileInfo* 
     }
     return Attempt::done();
 }
+
+#endif
 
 #ifdef Q_OS_UNIX
 
@@ -198,9 +206,168 @@ Attempt writeInPlace(const QString& target, const QByteArray& bytes)
 
 #endif
 
+#ifdef Q_OS_WIN
+
+QString windowsSentence(DWORD error)
+{
+    return sentence(windowsReason(error));
+}
+
+// Errors that another program causes while it has the file open (an editor, an antivirus scan,
+// the search indexer, a sync client), and that end when it lets go.
+bool heldByAnother(DWORD error)
+{
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+           error == ERROR_USER_MAPPED_FILE || error == ERROR_ACCESS_DENIED ||
+           error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
+           error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 || error == ERROR_DELETE_PENDING;
+}
+
+// A name beside the target that nothing holds yet, for the new contents or the earlier file.
+std::wstring besideName(const QString& folder, const wchar_t* kind, int attempt)
+{
+    return win32Path(QStringLiteral("%1/.varnel-%2-%3.%4")
+                         .arg(folder)
+                         .arg(GetCurrentProcessId())
+                         .arg(attempt)
+                         .arg(QString::fromWCharArray(kind)));
+}
+
+// Access denied on a file that is not read-only: held open by another program, or refused by
+// its permissions. Opening it for deletion with every sharing tells the two apart.
+DWORD whyDenied(const std::wstring& target)
+{
+    const HANDLE probe = CreateFileW(target.c_str(), DELETE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    CloseHandle(probe);
+    return ERROR_SHARING_VIOLATION;
+}
+
+// The new contents are written beside the file, then take its place with ReplaceFileW, which
+// keeps the earlier file's attributes, security descriptor, creation time and short name; where
+// the file system refuses that, and for a new file, they are renamed over it. A file that another
+// program holds is tried again for about two seconds. Whatever fails, the earlier file stays
+// whole and nothing is left beside it.
+Attempt writeOnWindows(const QString& target, const QByteArray& bytes,
+                       const std::function<void()>& whileWaiting)
+{
+    const std::wstring targetName = win32Path(target);
+    const QString folder = QFileInfo(target).absolutePath();
+    WIN32_FILE_ATTRIBUTE_DATA earlier{};
+    const bool exists =
+        GetFileAttributesExW(targetName.c_str(), GetFileExInfoStandard, &earlier) != 0;
+    if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND)
+        return Attempt::failed(windowsSentence(GetLastError()));
+    if (exists && (earlier.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return Attempt::failed(notRegular());
+    if (exists && (earlier.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+        return Attempt::failed(QStringLiteral("le fichier existant ne peut pas être remplacé : %1.")
+                                   .arg(windowsReason(ERROR_ACCESS_DENIED)));
+    // The new contents carry the earlier file's attributes from the start, whichever way they
+    // take its place.
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                            FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD attributes =
+        exists && (earlier.dwFileAttributes & kKept) ? earlier.dwFileAttributes & kKept
+                                                     : FILE_ATTRIBUTE_NORMAL;
+
+    std::wstring temporary;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; file == INVALID_HANDLE_VALUE; ++attempt) {
+        temporary = besideName(folder, L"tmp", attempt);
+        file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes,
+                           nullptr);
+        const DWORD error = GetLastError();
+        if (file == INVALID_HANDLE_VALUE && (error != ERROR_FILE_EXISTS || attempt == 100))
+            return Attempt::failed(QStringLiteral("impossible d'écrire dans le dossier « %1 » : %2.")
+                                       .arg(QDir::toNativeSeparators(folder), windowsReason(error)));
+    }
+    const auto discard = [&temporary](const QString& reason) {
+        DeleteFileW(temporary.c_str());
+        return Attempt::failed(reason);
+    };
+    for (qsizetype done = 0; done < bytes.size();) {
+        DWORD written = 0;
+        const DWORD chunk = DWORD(qMin<qsizetype>(bytes.size() - done, 1 << 20));
+        if (!WriteFile(file, bytes.constData() + done, chunk, &written, nullptr) || written == 0) {
+            const DWORD error = written == 0 && GetLastError() == 0 ? ERROR_WRITE_FAULT
+                                                                    : GetLastError();
+            CloseHandle(file);
+            return discard(windowsSentence(error));
+        }
+        done += written;
+    }
+    if (!FlushFileBuffers(file)) {
+        const DWORD error = GetLastError();
+        CloseHandle(file);
+        return discard(windowsSentence(error));
+    }
+    CloseHandle(file);
+
+    // With a backup name, a replacement that fails half-way leaves the earlier file under one of
+    // its two names, never under none.
+    std::wstring backup = besideName(folder, L"bak", 0);
+    for (int attempt = 1; GetFileAttributesW(backup.c_str()) != INVALID_FILE_ATTRIBUTES &&
+                          attempt <= 100;
+         ++attempt)
+        backup = besideName(folder, L"bak", attempt);
+    const auto rename = [&] {
+        return MoveFileExW(temporary.c_str(), targetName.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                   ? DWORD(ERROR_SUCCESS)
+                   : GetLastError();
+    };
+    const auto takePlace = [&]() -> DWORD {
+        if (!exists)
+            return rename();
+        if (ReplaceFileW(targetName.c_str(), temporary.c_str(), backup.c_str(),
+                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+            DeleteFileW(backup.c_str());
+            return ERROR_SUCCESS;
+        }
+        const DWORD error = GetLastError();
+        switch (error) {
+        case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
+            // The earlier file went to the backup name and the new one could not follow: the
+            // earlier one comes back.
+            MoveFileExW(backup.c_str(), targetName.c_str(), MOVEFILE_WRITE_THROUGH);
+            return error;
+        case ERROR_INVALID_FUNCTION:
+        case ERROR_NOT_SUPPORTED:
+        case ERROR_INVALID_PARAMETER:
+        case ERROR_CALL_NOT_IMPLEMENTED:
+            return rename(); // a file system that cannot replace
+        default:
+            return error;
+        }
+    };
+
+    DWORD error = takePlace();
+    if (error != ERROR_SUCCESS && heldByAnother(error)) {
+        QDeadlineTimer deadline(2000);
+        while (error != ERROR_SUCCESS && heldByAnother(error) && !deadline.hasExpired()) {
+            if (whileWaiting)
+                whileWaiting();
+            Sleep(50);
+            error = takePlace();
+        }
+    }
+    if (error == ERROR_SUCCESS)
+        return Attempt::done();
+    if (error == ERROR_ACCESS_DENIED && exists)
+        error = whyDenied(targetName);
+    return discard(windowsSentence(error));
+}
+
+#endif
+
 } // namespace
 
-std::optional<QString> writeKeepingIdentity(const QString& path, const QByteArray& bytes)
+std::optional<QString> writeKeepingIdentity(const QString& path, const QByteArray& bytes,
+                                            const std::function<void()>& whileWaiting)
 {
     const QString target = followLinks(path);
     Attempt attempt;
@@ -236,7 +403,11 @@ std::optional<QString> writeKeepingIdentity(const QString& path, const QByteArra
         if (attempt.result == Attempt::WriteInPlace || !folderWritable || existing.st_nlink != 1)
             attempt = writeInPlace(target, bytes);
     }
+    Q_UNUSED(whileWaiting);
+#elif defined(Q_OS_WIN)
+    attempt = writeOnWindows(target, bytes, whileWaiting);
 #else
+    Q_UNUSED(whileWaiting);
     if (const QFileInfo info(target); info.exists() && !info.isFile())
         return notRegular();
     attempt = replace(target, bytes, nullptr);

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace contour {
@@ -16,7 +17,11 @@ namespace contour {
 // replacement could not keep its owner and group; the space the new contents need is reserved
 // first, so that a full disk refuses the save before the file changes. A symbolic link stays a
 // link, and the file it leads to receives the contents. Mode, owner and group are kept.
+// On Windows the earlier file is replaced as Windows editors do (its attributes, security
+// descriptor and creation time kept), and a file another program holds open is tried again for
+// about two seconds, calling whileWaiting now and then meanwhile.
 // Returns the reason in French, ending with a full stop, when the file was not written.
-std::optional<QString> writeKeepingIdentity(const QString& path, const QByteArray& bytes);
+std::optional<QString> writeKeepingIdentity(const QString& path, const QByteArray& bytes,
+                                            const std::function<void()>& whileWaiting = {});
 
 } // namespace contour

@@ -210,8 +210,15 @@ private slots:
         QTest::newRow("empty name") << u""_qs << u""_qs << u"aucun nom de fichier n'est donné."_qs;
         QTest::newRow("name of a folder")
             << u""_qs << u"sub"_qs << u"ce nom est celui d'un dossier."_qs;
+        // A separator in the name: a subfolder on Linux, a name that Windows forbids.
         QTest::newRow("separator leading nowhere")
-            << u""_qs << u"nulle/part.dat"_qs << u"le dossier « %1/nulle » n'existe pas."_qs;
+            << u""_qs << u"nulle/part.dat"_qs
+#ifdef Q_OS_WIN
+            << u"un nom de fichier ne peut contenir ni caractère de contrôle ni aucun de < > : \" / "
+               "\\ | ? * sous Windows."_qs;
+#else
+            << u"le dossier « %1/nulle » n'existe pas."_qs;
+#endif
         QTest::newRow("folder that is a file")
             << u"existing.dat"_qs << u"a.dat"_qs << u"« %1/existing.dat » n'est pas un dossier."_qs;
         QTest::newRow("device") << u"/dev"_qs << u"full"_qs

@@ -302,8 +302,20 @@ void Varnel_Entier::Bt_Process_Click()
 // Save: the whole-contour file is written and the outcome told.
 void Varnel_Entier::Bt_Sauve_Click()
 {
-    const contour::Message message =
-        contour::saveWholeContour(state_, File_Out->folder(), Txt_File_Out->text(), locale_);
+    // While the save waits for another program to let go of the file, the window says it is busy
+    // and keeps repainting, but takes no input.
+    bool busy = false;
+    const auto waiting = [&busy] {
+        if (!busy) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            busy = true;
+        }
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    const contour::Message message = contour::saveWholeContour(
+        state_, File_Out->folder(), Txt_File_Out->text(), locale_, waiting);
+    if (busy)
+        QApplication::restoreOverrideCursor(); // before the message box shows
     tell(message);
     // The new file shows in the output list; nothing else changes.
     if (message.style == contour::MessageStyle::Plain)

@@ -1,0 +1,459 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "WindowTestSupport.h"
+
+#include "contour/DatReader.h"
+#include "contour/DatWriter.h"
+#include "contour/SystemError.h"
+#include "window/DrawingSurface.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#ifdef Q_OS_WIN
+#include <aclapi.h>
+#include <sddl.h>
+#include <windows.h>
+#endif
+
+using namespace testing;
+
+namespace {
+
+contour::WorkingState fourPoints()
+{
+    contour::WorkingState state;
+    state.Commentaire_Out = u"Varnel : 12 x 180 - Entier - Mevrandot v1.0.2"_qs;
+    const double x[] = {0.5, 0.25, 0.125, 0};
+    const float y[] = {-0.25f, 0.1f, -0.125f, 0};
+    for (int i = 0; i < 4; ++i) {
+        state.X_Out[i + 1] = x[i];
+        state.Y_Out[i + 1] = y[i];
+    }
+    state.Nb_Out = 4;
+    return state;
+}
+
+const QByteArray kNewBytes = "Varnel : 12 x 180 - Entier - Mevrandot v1.0.2\r\n"
+                             "0.50000 -0.25000\r\n"
+                             "0.25000 0.10000\r\n"
+                             "0.12500 -0.12500\r\n"
+                             "0.00000 0.00000\r\n";
+const QByteArray kEarlier = "earlier";
+
+// A reason shown to the user is French: no English word of the system's messages, no doubled
+// full stop.
+void checkFrench(const QString& text)
+{
+    static const QRegularExpression english(
+        uR"(\b(the|is|are|was|denied|access|cannot|could|not|error|system|process|being|used|another|because|full|found|invalid|syntax|incorrect|directory|device|ready|operation|completed|successfully|specified|unknown|file|path|name|disk)\b)"_qs,
+        QRegularExpression::CaseInsensitiveOption);
+    const auto found = english.match(text);
+    QVERIFY2(!found.hasMatch(), qPrintable(u"mot anglais « "_qs + found.captured() + u" » : "_qs + text));
+    QVERIFY2(!text.contains(u".."), qPrintable(u"point doublé : "_qs + text));
+}
+
+} // namespace
+
+// Saves on Windows keep a file what it was and say why they fail in French; names Windows
+// forbids are refused before anything is written. Most of it runs only on Windows (under Wine
+// in the Windows suite); the rule on names is checked everywhere.
+class TestWindowsSaves : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+    // What the folder holds, so that a refused save is seen to leave nothing behind.
+    QStringList listing() const
+    {
+        return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                           QDir::NoDotAndDotDot);
+    }
+
+#ifdef Q_OS_WIN
+    // Another program holding the file: started, and open once this returns true.
+    bool hold(QProcess& holder, const QString& file, const QString& sharing, int milliseconds)
+    {
+        holder.start(QStringLiteral(HOLD_FILE_PROGRAM),
+                     {QDir::toNativeSeparators(file), sharing, QString::number(milliseconds)});
+        if (!holder.waitForStarted(10000))
+            return false;
+        QByteArray said;
+        QElapsedTimer waited;
+        waited.start();
+        while (!said.contains("tenu") && waited.elapsed() < 10000 &&
+               holder.state() == QProcess::Running) {
+            holder.waitForReadyRead(200);
+            said += holder.readAllStandardOutput();
+        }
+        return said.contains("tenu");
+    }
+#endif
+
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+
+    void init()
+    {
+        const QStringList left = listing();
+        for (const QString& name : left) {
+#ifdef Q_OS_WIN
+            SetFileAttributesW(contour::win32Path(path(name)).c_str(), FILE_ATTRIBUTE_NORMAL);
+#endif
+            QFile::remove(path(name));
+        }
+    }
+
+    // The names Windows forbids, with the reason given; the names it takes.
+    void windowsNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason"); // empty: accepted
+        const QString reserved = u"« %1 » est un nom que Windows réserve à un périphérique."_qs;
+        const QString characters =
+            u"un nom de fichier ne peut contenir ni caractère de contrôle ni aucun de < > : \" / \\ | ? * sous Windows."_qs;
+        const QString ending =
+            u"un nom de fichier ne peut pas finir par un point ou une espace sous Windows."_qs;
+        for (const char* name : {"CON", "con.dat", "PRN.dat", "Aux", "NUL.txt", "COM1", "com9.dat",
+                                 "LPT1", "lpt3.dat", "CONIN$", "nul .dat"}) {
+            const QString n = QString::fromLatin1(name);
+            QTest::newRow(name) << n << reserved.arg(n.section(u'.', 0, 0).trimmed().toUpper());
+        }
+        QTest::newRow("COM¹") << u"COM¹.dat"_qs << reserved.arg(u"COM¹"_qs);
+        for (const char* name : {"a<b.dat", "a>b.dat", "a:b.dat", "a\"b.dat", "a/b.dat",
+                                 "a\\b.dat", "a|b.dat", "a?b.dat", "a*b.dat", "a\tb.dat"})
+            QTest::newRow(name) << QString::fromLatin1(name) << characters;
+        QTest::newRow("trailing dot") << u"nom."_qs << ending;
+        QTest::newRow("trailing space") << u"nom.dat "_qs << ending;
+        for (const char* name : {"Varnel entier 12 x 180.dat", "console.dat", "COM10.dat",
+                                 "connu.dat", "nul-part.dat", ".cache.dat", "LPT.dat"})
+            QTest::newRow(name) << QString::fromLatin1(name) << QString();
+    }
+
+    void windowsNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        const auto problem = contour::windowsNameProblem(name);
+        QCOMPARE(problem.value_or(QString()), reason);
+        if (reason.isEmpty())
+            return;
+        checkFrench(reason);
+#ifdef Q_OS_WIN
+        // Refused before anything is written.
+        contour::WorkingState state = fourPoints();
+        const QStringList before = listing();
+        const contour::Message message =
+            contour::saveWholeContour(state, dir_.path(), name, QLocale::c());
+        QCOMPARE(message.title, u"Sauvegarde impossible"_qs);
+        // The name is joined to the folder as it was typed.
+        QCOMPARE(message.text, QStringLiteral("Le fichier « %1\\%2 » n'a pas été enregistré : %3")
+                                   .arg(native(dir_.path()), name, reason));
+        QCOMPARE(listing(), before);
+#endif
+    }
+
+    // Another program holds the file open: the save waits for it about two seconds.
+    void heldByAnotherProgram_data()
+    {
+        QTest::addColumn<QString>("sharing");
+        QTest::addColumn<int>("milliseconds");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("no sharing, let go after 0.5 s") << u"none"_qs << 500 << true;
+        QTest::newRow("read sharing, let go after 0.5 s") << u"read"_qs << 500 << true;
+        QTest::newRow("no sharing, held 10 s") << u"none"_qs << 10000 << false;
+    }
+
+    void heldByAnotherProgram()
+    {
+#ifndef Q_OS_WIN
+        QSKIP("sharing modes and locks are Windows'; Linux does not lock a file open elsewhere");
+#else
+        QFETCH(QString, sharing);
+        QFETCH(int, milliseconds);
+        QFETCH(bool, saved);
+        const QString target = path(u"cible.dat"_qs);
+        writeFile(target, kEarlier);
+        QProcess holder;
+        QVERIFY(hold(holder, target, sharing, milliseconds));
+        contour::WorkingState state = fourPoints();
+        int waits = 0;
+        QElapsedTimer took;
+        took.start();
+        const contour::Message message = contour::saveWholeContour(
+            state, dir_.path(), u"cible.dat"_qs, QLocale::c(), [&waits] { ++waits; });
+        const qint64 elapsed = took.elapsed();
+        holder.kill(); // the file can be read again
+        holder.waitForFinished();
+        QVERIFY(waits > 0);
+        if (saved) {
+            QCOMPARE(message.style, contour::MessageStyle::Plain);
+            QCOMPARE(contents(target), kNewBytes);
+            QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
+        } else {
+            QCOMPARE(message.text,
+                     QStringLiteral("Le fichier « %1 » n'a pas été enregistré : le fichier est "
+                                    "ouvert dans un autre programme ; fermez-le puis "
+                                    "recommencez.")
+                         .arg(native(target)));
+            checkFrench(message.text);
+            QVERIFY2(elapsed >= 1900 && elapsed < 6000, qPrintable(QString::number(elapsed)));
+            QCOMPARE(contents(target), kEarlier);
+        }
+        QCOMPARE(listing(), QStringList{u"cible.dat"_qs}); // nothing left beside it
+#endif
+    }
+
+    // A save that nothing holds never waits: the retry costs it nothing.
+    void aFreeFileIsSavedAtOnce()
+    {
+        writeFile(path(u"libre.dat"_qs), kEarlier);
+        contour::WorkingState state = fourPoints();
+        int waits = 0;
+        const contour::Message message = contour::saveWholeContour(
+            state, dir_.path(), u"libre.dat"_qs, QLocale::c(), [&waits] { ++waits; });
+        QCOMPARE(message.style, contour::MessageStyle::Plain);
+        QCOMPARE(waits, 0);
+        QCOMPARE(contents(path(u"libre.dat"_qs)), kNewBytes);
+        QCOMPARE(listing(), QStringList{u"libre.dat"_qs});
+    }
+
+    // The window shows it is busy and keeps repainting while it waits, and takes no input.
+    void theWindowWaitsVisibly()
+    {
+#ifndef Q_OS_WIN
+        QSKIP("only Windows makes a save wait for another program");
+#else
+        writeFile(path(u"demi.dat"_qs), fixture("demi_exemple.dat"));
+        Recorder messages;
+        auto w = showWindow(dir_.path(), messages);
+        QVERIFY(w);
+        QVERIFY(clickEntry(w->File_In, u"demi.dat"_qs));
+        QVERIFY(press(w->Bt_Charge));
+        QVERIFY(press(w->Bt_Process));
+        const QString target = path(w->Txt_File_Out->text());
+        writeFile(target, kEarlier);
+        QProcess holder;
+        QVERIFY(hold(holder, target, u"none"_qs, 600));
+
+        QList<Qt::CursorShape> cursors;
+        int paints = 0;
+        struct PaintCounter : QObject
+        {
+            int* count;
+            explicit PaintCounter(int* c) : count(c) {}
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    ++*count;
+                return false;
+            }
+        } counter(&paints);
+        w->Trace_Out->installEventFilter(&counter);
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            cursors << (QApplication::overrideCursor() ? QApplication::overrideCursor()->shape()
+                                                       : Qt::ArrowCursor);
+            w->Trace_Out->update();
+        });
+        tick.start(20);
+        QVERIFY(press(w->Bt_Sauve));
+        tick.stop();
+        QVERIFY2(cursors.contains(Qt::WaitCursor), "no busy cursor while waiting");
+        QVERIFY2(paints > 3, qPrintable(QString::number(paints)));
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(messages.shown.size(), 1);
+        QCOMPARE(messages.shown[0].text, u"Sauvegarde de  31 points effectuée"_qs);
+        QCOMPARE(contents(target), fixture("entier_exemple.dat"));
+        holder.kill();
+        holder.waitForFinished();
+#endif
+    }
+
+    // What the earlier file was stays: hidden, archive and not-indexed attributes, its creation
+    // time and its security descriptor. A read-only file is refused and left as it was.
+    void attributesAndSecurityAreKept()
+    {
+#ifndef Q_OS_WIN
+        QSKIP("attributes and security descriptors are Windows'; Linux keeps modes and owners");
+#else
+        const QString target = path(u"attributs.dat"_qs);
+        writeFile(target, kEarlier);
+        const std::wstring name = contour::win32Path(target);
+        const DWORD attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE |
+                                 FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        QVERIFY(SetFileAttributesW(name.c_str(), attributes));
+        // What this system keeps of them (Wine keeps no "not indexed" attribute).
+        const DWORD kept = GetFileAttributesW(name.c_str()) & attributes;
+
+        // A creation time long past, and a protected access list that grants everyone
+        // everything: neither is what a new file in this folder would get.
+        FILETIME created{};
+        SYSTEMTIME longAgo{2001, 2, 0, 3, 4, 5, 6, 0};
+        SystemTimeToFileTime(&longAgo, &created);
+        const HANDLE handle = CreateFileW(name.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        QVERIFY(handle != INVALID_HANDLE_VALUE);
+        const bool timeSet = SetFileTime(handle, &created, nullptr, nullptr);
+        CloseHandle(handle);
+        const auto creationTime = [&name] {
+            WIN32_FILE_ATTRIBUTE_DATA data{};
+            GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data);
+            return (quint64(data.ftCreationTime.dwHighDateTime) << 32) |
+                   data.ftCreationTime.dwLowDateTime;
+        };
+        const quint64 createdBefore = creationTime();
+        const auto dacl = [&name] {
+            PSECURITY_DESCRIPTOR descriptor = nullptr;
+            if (GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                      nullptr, nullptr, nullptr, nullptr,
+                                      &descriptor) != ERROR_SUCCESS)
+                return QString();
+            LPWSTR text = nullptr;
+            QString sddl;
+            if (ConvertSecurityDescriptorToStringSecurityDescriptorW(
+                    descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+                sddl = QString::fromWCharArray(text);
+                LocalFree(text);
+            }
+            LocalFree(descriptor);
+            return sddl;
+        };
+        PSECURITY_DESCRIPTOR wanted = nullptr;
+        QVERIFY(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            L"D:P(A;;FA;;;WD)", SDDL_REVISION_1, &wanted, nullptr));
+        BOOL present = FALSE, defaulted = FALSE;
+        PACL acl = nullptr;
+        GetSecurityDescriptorDacl(wanted, &present, &acl, &defaulted);
+        const DWORD setAcl = SetNamedSecurityInfoW(
+            const_cast<wchar_t*>(name.c_str()), SE_FILE_OBJECT,
+            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+            acl, nullptr);
+        LocalFree(wanted);
+        const QString daclBefore = dacl();
+
+        contour::WorkingState state = fourPoints();
+        const contour::Message message =
+            contour::saveWholeContour(state, dir_.path(), u"attributs.dat"_qs, QLocale::c());
+        QCOMPARE(message.style, contour::MessageStyle::Plain);
+        QCOMPARE(contents(target), kNewBytes);
+        QVERIFY(kept & FILE_ATTRIBUTE_HIDDEN);
+        QCOMPARE(GetFileAttributesW(name.c_str()) & (attributes | FILE_ATTRIBUTE_READONLY), kept);
+        QCOMPARE(listing(), QStringList{u"attributs.dat"_qs});
+
+        // Read-only: refused, and left as it was.
+        const QString locked = path(u"lecture-seule.dat"_qs);
+        writeFile(locked, kEarlier);
+        const std::wstring lockedName = contour::win32Path(locked);
+        QVERIFY(SetFileAttributesW(lockedName.c_str(), FILE_ATTRIBUTE_READONLY));
+        const contour::Message refused =
+            contour::saveWholeContour(state, dir_.path(), u"lecture-seule.dat"_qs, QLocale::c());
+        QCOMPARE(refused.text, QStringLiteral("Le fichier « %1 » n'a pas été enregistré : le "
+                                              "fichier existant ne peut pas être remplacé : "
+                                              "accès refusé.")
+                                   .arg(native(locked)));
+        QCOMPARE(contents(locked), kEarlier);
+        QVERIFY(GetFileAttributesW(lockedName.c_str()) & FILE_ATTRIBUTE_READONLY);
+        QCOMPARE(listing(), (QStringList{u"attributs.dat"_qs, u"lecture-seule.dat"_qs}));
+
+        // What the system here cannot keep for any file is not held against the save.
+        QStringList unchecked;
+        if (kept != attributes)
+            unchecked << u"the not-indexed attribute, which this system does not keep"_qs;
+        const quint64 longAgoTime = (quint64(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+        if (timeSet && createdBefore == longAgoTime)
+            QCOMPARE(creationTime(), createdBefore);
+        else
+            unchecked << u"creation times, which cannot be set here (Wine on a Linux file system)"_qs;
+        if (setAcl == ERROR_SUCCESS && daclBefore == u"D:P(A;;FA;;;WD)")
+            QCOMPARE(dacl(), daclBefore);
+        else
+            unchecked << QStringLiteral("this system keeps no security descriptor of its own for "
+                                        "a file (set: %1, read back: %2)")
+                             .arg(setAcl)
+                             .arg(daclBefore);
+        if (!unchecked.isEmpty())
+            QSKIP(qPrintable(u"attributes kept; not checked: "_qs + unchecked.join(u"; ")));
+#endif
+    }
+
+    // A folder whose full path is longer than 260 characters: the half contour loads from it and
+    // the whole contour is saved into it.
+    void pathsLongerThan260Characters()
+    {
+        QString folder = dir_.path();
+        while (folder.size() < 300)
+            folder += u"/dossier-au-nom-assez-long-pour-allonger-le-chemin"_qs;
+        QVERIFY(QDir().mkpath(folder));
+        const QString half = folder + u"/demi.dat"_qs;
+        writeFile(half, fixture("demi_exemple.dat"));
+        QVERIFY(half.size() > 300);
+
+        contour::WorkingState state;
+        const contour::HalfContourRead read = contour::readHalfContour(half);
+        QVERIFY2(read.accepted(), read.refusal ? qPrintable(read.refusal->text) : "");
+        QCOMPARE(int(read.x.size()), 20);
+
+        contour::WorkingState whole = fourPoints();
+        const contour::Message message =
+            contour::saveWholeContour(whole, folder, u"entier.dat"_qs, QLocale::c());
+        QVERIFY2(message.style == contour::MessageStyle::Plain, qPrintable(message.text));
+        QCOMPARE(contents(folder + u"/entier.dat"_qs), kNewBytes);
+        // Saved again over itself, as a user saves twice.
+        QCOMPARE(contour::saveWholeContour(whole, folder, u"entier.dat"_qs, QLocale::c()).style,
+                 contour::MessageStyle::Plain);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{u"demi.dat"_qs, u"entier.dat"_qs}));
+        QDir(dir_.filePath(u"dossier-au-nom-assez-long-pour-allonger-le-chemin"_qs))
+            .removeRecursively();
+    }
+
+    // Every reason the system can give is told in French, the unusual ones by their number; none
+    // is the system's own text.
+    void reasonsAreFrench()
+    {
+        QStringList reasons;
+        for (int error = 1; error < 200; ++error)
+            reasons << contour::systemReason(error);
+#ifdef Q_OS_WIN
+        for (DWORD error = 1; error < 16000; ++error) {
+            const QString reason = contour::windowsReason(error);
+            reasons << reason;
+            wchar_t system[512] = {};
+            if (FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                               nullptr, error, 0, system, 512, nullptr)) {
+                const QString said = QString::fromWCharArray(system).trimmed();
+                QVERIFY2(said.isEmpty() || (!said.startsWith(reason) && !reason.startsWith(said)),
+                         qPrintable(reason));
+            }
+        }
+        QCOMPARE(contour::windowsReason(ERROR_SHARING_VIOLATION),
+                 u"le fichier est ouvert dans un autre programme ; fermez-le puis recommencez"_qs);
+        QCOMPARE(contour::windowsReason(ERROR_ACCESS_DENIED), u"accès refusé"_qs);
+        QCOMPARE(contour::windowsReason(ERROR_DISK_FULL), u"le disque est plein"_qs);
+        QCOMPARE(contour::windowsReason(ERROR_BAD_NETPATH),
+                 u"le chemin réseau n'est pas ou plus accessible"_qs);
+        QCOMPARE(contour::windowsReason(ERROR_FILENAME_EXCED_RANGE), u"le chemin est trop long"_qs);
+        QCOMPARE(contour::windowsReason(12345), u"erreur Windows n° 12345"_qs);
+#endif
+        QCOMPARE(contour::systemReason(12345), u"erreur système n° 12345"_qs);
+        reasons.removeDuplicates();
+        for (const QString& reason : reasons) {
+            checkFrench(reason);
+            QVERIFY2(!reason.endsWith(u'.'), qPrintable(reason));
+        }
+    }
+};
+
+QTEST_MAIN(TestWindowsSaves)
+#include "tst_windows_saves.moc"
