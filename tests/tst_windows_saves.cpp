@@ -195,7 +195,6 @@ private slots:
         const qint64 elapsed = took.elapsed();
         holder.kill(); // the file can be read again
         holder.waitForFinished();
-        QVERIFY(waits > 0);
         if (saved) {
             QCOMPARE(message.style, contour::MessageStyle::Plain);
             QCOMPARE(contents(target), kNewBytes);
@@ -210,6 +209,7 @@ private slots:
             QVERIFY2(elapsed >= 1900 && elapsed < 6000, qPrintable(QString::number(elapsed)));
             QCOMPARE(contents(target), kEarlier);
         }
+        QVERIFY(waits > 0); // the window could show it was busy
         QCOMPARE(listing(), QStringList{u"cible.dat"_qs}); // nothing left beside it
 #endif
     }
