@@ -29,6 +29,11 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# The program's version, as CMakeLists.txt declares it.
+project_version() {
+  sed -n 's/^project(VarnelEntier VERSION \([0-9.]*\).*/\1/p' "$(dirname "${BASH_SOURCE[0]}")/../CMakeLists.txt"
+}
+
 # Debian's own build flags with every hardening feature (what dpkg-buildflags gives a package
 # built with hardening=+all), as CMake options: the release builds (package, release) take them.
 debian_flags() {
