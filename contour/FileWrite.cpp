@@ -78,7 +78,7 @@ Attempt replace(const QString& target, const QByteArray& bytes, const FileInfo* 
 {
     QSaveFile file(target);
     // The system's error number, when the failing call left one, says why in French.
-    const auto why = [&file] {
+    const auto why = [] {
         const int error = errno;
         if (error != 0)
             return sentence(systemReason(error));
