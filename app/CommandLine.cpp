@@ -162,7 +162,8 @@ int runCommandLine(int argc, char* argv[])
         return 0;
     }
     if (!parser.isSet(convert) && !parser.isSet(output))
-        return usageError(u"donnez -c pour convertir, ou les noms seuls pour ouvrir la fenêtre."_qs);
+        return usageError(
+            u"donnez -c pour convertir, ou les noms seuls pour ouvrir la fenêtre."_qs);
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty())
         return usageError(u"aucun fichier à convertir."_qs);

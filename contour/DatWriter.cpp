@@ -47,11 +47,9 @@ std::optional<QString> windowsNameProblem(const QString& fileName)
     while (base.endsWith(u' '))
         base.chop(1);
     static const QStringList kReserved = [] {
-        QStringList names{u"CON"_qs, u"PRN"_qs, u"AUX"_qs, u"NUL"_qs, u"CONIN$"_qs,
-                          u"CONOUT$"_qs};
-        for (const QString& digit : {u"0"_qs, u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs, u"5"_qs,
-                                    u"6"_qs, u"7"_qs, u"8"_qs, u"9"_qs, u"¹"_qs, u"²"_qs,
-                                    u"³"_qs})
+        QStringList names{u"CON"_qs, u"PRN"_qs, u"AUX"_qs, u"NUL"_qs, u"CONIN$"_qs, u"CONOUT$"_qs};
+        for (const QString& digit : {u"0"_qs, u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs, u"5"_qs, u"6"_qs,
+                                     u"7"_qs, u"8"_qs, u"9"_qs, u"¹"_qs, u"²"_qs, u"³"_qs})
             names << u"COM"_qs + digit << u"LPT"_qs + digit;
         return names;
     }();
@@ -99,8 +97,8 @@ Message saveWholeContour(WorkingState& state, const QString& folderPath, const Q
     if (const auto reason = obstacle(state.Fichier_Out, fileName))
         return failed(*reason);
 
-    if (const auto reason = writeKeepingIdentity(state.Fichier_Out,
-                                                 wholeContourBytes(state, locale), whileWaiting))
+    if (const auto reason =
+            writeKeepingIdentity(state.Fichier_Out, wholeContourBytes(state, locale), whileWaiting))
         return failed(*reason);
     return {u"Sauvegarde de "_qs + NumText(state.Nb_Out) + u" points effectuée"_qs,
             state.Fichier_Out, MessageStyle::Plain};

@@ -237,9 +237,9 @@ std::wstring besideName(const QString& folder, const wchar_t* kind, int attempt)
 // its permissions. Opening it for deletion with every sharing tells the two apart.
 DWORD whyDenied(const std::wstring& target)
 {
-    const HANDLE probe = CreateFileW(target.c_str(), DELETE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE probe =
+        CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE)
         return GetLastError();
     CloseHandle(probe);
@@ -268,11 +268,11 @@ Attempt writeOnWindows(const QString& target, const QByteArray& bytes,
                                    .arg(windowsReason(ERROR_ACCESS_DENIED)));
     // The new contents carry the earlier file's attributes from the start, whichever way they
     // take its place.
-    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                            FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    const DWORD attributes =
-        exists && (earlier.dwFileAttributes & kKept) ? earlier.dwFileAttributes & kKept
-                                                     : FILE_ATTRIBUTE_NORMAL;
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD attributes = exists && (earlier.dwFileAttributes & kKept)
+                                 ? earlier.dwFileAttributes & kKept
+                                 : FILE_ATTRIBUTE_NORMAL;
 
     std::wstring temporary;
     HANDLE file = INVALID_HANDLE_VALUE;
@@ -282,8 +282,9 @@ Attempt writeOnWindows(const QString& target, const QByteArray& bytes,
                            nullptr);
         const DWORD error = GetLastError();
         if (file == INVALID_HANDLE_VALUE && (error != ERROR_FILE_EXISTS || attempt == 100))
-            return Attempt::failed(QStringLiteral("impossible d'écrire dans le dossier « %1 » : %2.")
-                                       .arg(QDir::toNativeSeparators(folder), windowsReason(error)));
+            return Attempt::failed(
+                QStringLiteral("impossible d'écrire dans le dossier « %1 » : %2.")
+                    .arg(QDir::toNativeSeparators(folder), windowsReason(error)));
     }
     const auto discard = [&temporary](const QString& reason) {
         DeleteFileW(temporary.c_str());
@@ -293,8 +294,8 @@ Attempt writeOnWindows(const QString& target, const QByteArray& bytes,
         DWORD written = 0;
         const DWORD chunk = DWORD(qMin<qsizetype>(bytes.size() - done, 1 << 20));
         if (!WriteFile(file, bytes.constData() + done, chunk, &written, nullptr) || written == 0) {
-            const DWORD error = written == 0 && GetLastError() == 0 ? ERROR_WRITE_FAULT
-                                                                    : GetLastError();
+            const DWORD error =
+                written == 0 && GetLastError() == 0 ? ERROR_WRITE_FAULT : GetLastError();
             CloseHandle(file);
             return discard(windowsSentence(error));
         }
@@ -308,12 +309,14 @@ Attempt writeOnWindows(const QString& target, const QByteArray& bytes,
     CloseHandle(file);
 
     // With a backup name, a replacement that fails half-way leaves the earlier file under one of
-    // its two names, never under none.
-    std::wstring backup = besideName(folder, L"bak", 0);
-    for (int attempt = 1; GetFileAttributesW(backup.c_str()) != INVALID_FILE_ATTRIBUTES &&
-                          attempt <= 100;
-         ++attempt)
-        backup = besideName(folder, L"bak", attempt);
+    // its two names, never under none. A new file needs none.
+    std::wstring backup;
+    if (exists) {
+        int attempt = 0;
+        do
+            backup = besideName(folder, L"bak", attempt);
+        while (GetFileAttributesW(backup.c_str()) != INVALID_FILE_ATTRIBUTES && ++attempt <= 100);
+    }
     const auto rename = [&] {
         return MoveFileExW(temporary.c_str(), targetName.c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)

@@ -4,6 +4,8 @@
 
 // Files for the tests: the fixtures of tests/data, and small files written and read back.
 
+#include "contour/WorkingState.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -50,5 +52,33 @@ inline QByteArray contents(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<illisible>");
 }
+
+// A whole contour of four points, with numbers that test the writer's rounding, and the file it
+// makes.
+inline contour::WorkingState fourPoints()
+{
+    contour::WorkingState state;
+    state.Commentaire_Out = u"Varnel : 12 x 180 - Entier - Mevrandot v1.0.2"_qs;
+    const double x[] = {0.5, 1.0 / 64, 0.123455, -12.5};
+    const float y[] = {-0.25f, 0.1f, -0.123455f, -0.000001f};
+    for (int i = 0; i < 4; ++i) {
+        state.X_Out[i + 1] = x[i];
+        state.Y_Out[i + 1] = y[i];
+    }
+    state.X_Out[5] = 99; // beyond Nb_Out: never written
+    state.Nb_Out = 4;
+    return state;
+}
+
+inline const QByteArray kFourPointsFile = "Varnel : 12 x 180 - Entier - Mevrandot v1.0.2\r\n"
+                                          "0.50000 -0.25000\r\n"
+                                          "0.01563 0.10000\r\n"
+                                          "0.12346 -0.12346\r\n"
+                                          "-12.50000 0.00000\r\n";
+
+// Why a save is refused on Windows for a name holding a character that Windows forbids.
+inline const QString kWindowsForbiddenCharacters =
+    u"un nom de fichier ne peut contenir ni caractère de contrôle ni aucun de < > : \" / \\ | ? * "
+    "sous Windows."_qs;
 
 } // namespace testing

@@ -7,8 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <vector>
@@ -298,10 +298,10 @@ private slots:
             << QStringList{u"-o"_qs} << u"l'option -o attend le dossier où écrire."_qs;
         QTest::newRow("unknown option")
             << QStringList{u"--vite"_qs, u"demi.dat"_qs} << u"option inconnue « --vite »."_qs;
-        QTest::newRow("a window option")
-            << QStringList{u"-style"_qs, u"fusion"_qs, u"demi.dat"_qs}
-            << u"option inconnue « -s »."_qs;
-        QTest::newRow("no file after -c") << QStringList{u"-c"_qs} << u"aucun fichier à convertir."_qs;
+        QTest::newRow("a window option") << QStringList{u"-style"_qs, u"fusion"_qs, u"demi.dat"_qs}
+                                         << u"option inconnue « -s »."_qs;
+        QTest::newRow("no file after -c")
+            << QStringList{u"-c"_qs} << u"aucun fichier à convertir."_qs;
     }
 
     void usageErrors()

@@ -425,10 +425,11 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("title"); // of the one message, if any
-        QTest::addColumn<QString>("text"); // or the comment shown, when loaded
+        QTest::addColumn<QString>("text");  // or the comment shown, when loaded
         QTest::newRow("a half contour")
-            << u"demi.dat"_qs << u"charge on, process on, sortie fermée, indicateurs [Generer], "
-                                 "commentaire"_qs
+            << u"demi.dat"_qs
+            << u"charge on, process on, sortie fermée, indicateurs [Generer], "
+               "commentaire"_qs
             << QString() << u"Varnel : 12 x 90 - profil d'essai"_qs;
         QTest::newRow("a name in capitals, in a subfolder")
             << u"sous/interne.DAT"_qs

@@ -338,13 +338,11 @@ private slots:
         QTest::newRow("empty name") << u"empty"_qs << u"aucun nom de fichier n'est donné."_qs;
         QTest::newRow("name of a folder") << u"folder"_qs << u"ce nom est celui d'un dossier."_qs;
         // A separator in the name: a subfolder on Linux, a name that Windows forbids.
-        QTest::newRow("separator leading nowhere")
-            << u"nowhere"_qs
+        QTest::newRow("separator leading nowhere") << u"nowhere"_qs
 #ifdef Q_OS_WIN
-            << u"un nom de fichier ne peut contenir ni caractère de contrôle ni aucun de < > : \" / "
-               "\\ | ? * sous Windows."_qs;
+                                                   << testing::kWindowsForbiddenCharacters;
 #else
-            << u"le dossier « %1/nulle » n'existe pas."_qs;
+                                                   << u"le dossier « %1/nulle » n'existe pas."_qs;
 #endif
         QTest::newRow("disk full device")
             << u"device"_qs << u"ce n'est pas un fichier ordinaire."_qs;

@@ -27,25 +27,6 @@ using namespace testing;
 
 namespace {
 
-contour::WorkingState fourPoints()
-{
-    contour::WorkingState state;
-    state.Commentaire_Out = u"Varnel : 12 x 180 - Entier - Mevrandot v1.0.2"_qs;
-    const double x[] = {0.5, 0.25, 0.125, 0};
-    const float y[] = {-0.25f, 0.1f, -0.125f, 0};
-    for (int i = 0; i < 4; ++i) {
-        state.X_Out[i + 1] = x[i];
-        state.Y_Out[i + 1] = y[i];
-    }
-    state.Nb_Out = 4;
-    return state;
-}
-
-const QByteArray kNewBytes = "Varnel : 12 x 180 - Entier - Mevrandot v1.0.2\r\n"
-                             "0.50000 -0.25000\r\n"
-                             "0.25000 0.10000\r\n"
-                             "0.12500 -0.12500\r\n"
-                             "0.00000 0.00000\r\n";
 const QByteArray kEarlier = "earlier";
 
 // A reason shown to the user is French: no English word of the system's messages, no doubled
@@ -56,7 +37,8 @@ void checkFrench(const QString& text)
         uR"(\b(the|is|are|was|denied|access|cannot|could|not|error|system|process|being|used|another|because|full|found|invalid|syntax|incorrect|directory|device|ready|operation|completed|successfully|specified|unknown|file|path|name|disk)\b)"_qs,
         QRegularExpression::CaseInsensitiveOption);
     const auto found = english.match(text);
-    QVERIFY2(!found.hasMatch(), qPrintable(u"mot anglais « "_qs + found.captured() + u" » : "_qs + text));
+    QVERIFY2(!found.hasMatch(),
+             qPrintable(u"mot anglais « "_qs + found.captured() + u" » : "_qs + text));
     QVERIFY2(!text.contains(u".."), qPrintable(u"point doublé : "_qs + text));
 }
 
@@ -76,8 +58,8 @@ class TestWindowsSaves : public QObject
     // What the folder holds, so that a refused save is seen to leave nothing behind.
     QStringList listing() const
     {
-        return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                           QDir::NoDotAndDotDot);
+        return QDir(dir_.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
 
 #ifdef Q_OS_WIN
@@ -101,7 +83,10 @@ class TestWindowsSaves : public QObject
 #endif
 
 private slots:
-    void initTestCase() { QVERIFY(dir_.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+    }
 
     void init()
     {
@@ -120,8 +105,6 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason"); // empty: accepted
         const QString reserved = u"« %1 » est un nom que Windows réserve à un périphérique."_qs;
-        const QString characters =
-            u"un nom de fichier ne peut contenir ni caractère de contrôle ni aucun de < > : \" / \\ | ? * sous Windows."_qs;
         const QString ending =
             u"un nom de fichier ne peut pas finir par un point ou une espace sous Windows."_qs;
         for (const char* name : {"CON", "con.dat", "PRN.dat", "Aux", "NUL.txt", "COM1", "com9.dat",
@@ -130,9 +113,9 @@ private slots:
             QTest::newRow(name) << n << reserved.arg(n.section(u'.', 0, 0).trimmed().toUpper());
         }
         QTest::newRow("COM¹") << u"COM¹.dat"_qs << reserved.arg(u"COM¹"_qs);
-        for (const char* name : {"a<b.dat", "a>b.dat", "a:b.dat", "a\"b.dat", "a/b.dat",
-                                 "a\\b.dat", "a|b.dat", "a?b.dat", "a*b.dat", "a\tb.dat"})
-            QTest::newRow(name) << QString::fromLatin1(name) << characters;
+        for (const char* name : {"a<b.dat", "a>b.dat", "a:b.dat", "a\"b.dat", "a/b.dat", "a\\b.dat",
+                                 "a|b.dat", "a?b.dat", "a*b.dat", "a\tb.dat"})
+            QTest::newRow(name) << QString::fromLatin1(name) << kWindowsForbiddenCharacters;
         QTest::newRow("trailing dot") << u"nom."_qs << ending;
         QTest::newRow("trailing space") << u"nom.dat "_qs << ending;
         for (const char* name : {"Varnel entier 12 x 180.dat", "console.dat", "COM10.dat",
@@ -197,7 +180,7 @@ private slots:
         holder.waitForFinished();
         if (saved) {
             QCOMPARE(message.style, contour::MessageStyle::Plain);
-            QCOMPARE(contents(target), kNewBytes);
+            QCOMPARE(contents(target), kFourPointsFile);
             QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
         } else {
             QCOMPARE(message.text,
@@ -209,7 +192,7 @@ private slots:
             QVERIFY2(elapsed >= 1900 && elapsed < 6000, qPrintable(QString::number(elapsed)));
             QCOMPARE(contents(target), kEarlier);
         }
-        QVERIFY(waits > 0); // the window could show it was busy
+        QVERIFY(waits > 0);                                // the window could show it was busy
         QCOMPARE(listing(), QStringList{u"cible.dat"_qs}); // nothing left beside it
 #endif
     }
@@ -224,7 +207,7 @@ private slots:
             state, dir_.path(), u"libre.dat"_qs, QLocale::c(), [&waits] { ++waits; });
         QCOMPARE(message.style, contour::MessageStyle::Plain);
         QCOMPARE(waits, 0);
-        QCOMPARE(contents(path(u"libre.dat"_qs)), kNewBytes);
+        QCOMPARE(contents(path(u"libre.dat"_qs)), kFourPointsFile);
         QCOMPARE(listing(), QStringList{u"libre.dat"_qs});
     }
 
@@ -290,8 +273,8 @@ private slots:
         const QString target = path(u"attributs.dat"_qs);
         writeFile(target, kEarlier);
         const std::wstring name = contour::win32Path(target);
-        const DWORD attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE |
-                                 FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        const DWORD attributes =
+            FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
         QVERIFY(SetFileAttributesW(name.c_str(), attributes));
         // What this system keeps of them (Wine keeps no "not indexed" attribute).
         const DWORD kept = GetFileAttributesW(name.c_str()) & attributes;
@@ -335,10 +318,10 @@ private slots:
         BOOL present = FALSE, defaulted = FALSE;
         PACL acl = nullptr;
         GetSecurityDescriptorDacl(wanted, &present, &acl, &defaulted);
-        const DWORD setAcl = SetNamedSecurityInfoW(
-            const_cast<wchar_t*>(name.c_str()), SE_FILE_OBJECT,
-            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
-            acl, nullptr);
+        const DWORD setAcl =
+            SetNamedSecurityInfoW(const_cast<wchar_t*>(name.c_str()), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                  nullptr, nullptr, acl, nullptr);
         LocalFree(wanted);
         const QString daclBefore = dacl();
 
@@ -346,7 +329,7 @@ private slots:
         const contour::Message message =
             contour::saveWholeContour(state, dir_.path(), u"attributs.dat"_qs, QLocale::c());
         QCOMPARE(message.style, contour::MessageStyle::Plain);
-        QCOMPARE(contents(target), kNewBytes);
+        QCOMPARE(contents(target), kFourPointsFile);
         QVERIFY(kept & FILE_ATTRIBUTE_HIDDEN);
         QCOMPARE(GetFileAttributesW(name.c_str()) & (attributes | FILE_ATTRIBUTE_READONLY), kept);
         QCOMPARE(listing(), QStringList{u"attributs.dat"_qs});
@@ -374,7 +357,8 @@ private slots:
         if (timeSet && createdBefore == longAgoTime)
             QCOMPARE(creationTime(), createdBefore);
         else
-            unchecked << u"creation times, which cannot be set here (Wine on a Linux file system)"_qs;
+            unchecked
+                << u"creation times, which cannot be set here (Wine on a Linux file system)"_qs;
         if (setAcl == ERROR_SUCCESS && daclBefore == u"D:P(A;;FA;;;WD)")
             QCOMPARE(dacl(), daclBefore);
         else
@@ -408,7 +392,7 @@ private slots:
         const contour::Message message =
             contour::saveWholeContour(whole, folder, u"entier.dat"_qs, QLocale::c());
         QVERIFY2(message.style == contour::MessageStyle::Plain, qPrintable(message.text));
-        QCOMPARE(contents(folder + u"/entier.dat"_qs), kNewBytes);
+        QCOMPARE(contents(folder + u"/entier.dat"_qs), kFourPointsFile);
         // Saved again over itself, as a user saves twice.
         QCOMPARE(contour::saveWholeContour(whole, folder, u"entier.dat"_qs, QLocale::c()).style,
                  contour::MessageStyle::Plain);
@@ -430,8 +414,8 @@ private slots:
             const QString reason = contour::windowsReason(error);
             reasons << reason;
             wchar_t system[512] = {};
-            if (FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                               nullptr, error, 0, system, 512, nullptr)) {
+            if (FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                               error, 0, system, 512, nullptr)) {
                 const QString said = QString::fromWCharArray(system).trimmed();
                 QVERIFY2(said.isEmpty() || (!said.startsWith(reason) && !reason.startsWith(said)),
                          qPrintable(reason));

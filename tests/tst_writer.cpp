@@ -21,24 +21,11 @@
 
 using namespace contour;
 using testing::contents;
+using testing::fourPoints;
+using testing::kFourPointsFile;
 using testing::native;
 
 namespace {
-
-WorkingState fourPoints()
-{
-    WorkingState state;
-    state.Commentaire_Out = u"Varnel : 12 x 180 - Entier - Mevrandot v1.0.2"_qs;
-    const double x[] = {0.5, 1.0 / 64, 0.123455, -12.5};
-    const float y[] = {-0.25f, 0.1f, -0.123455f, -0.000001f};
-    for (int i = 0; i < 4; ++i) {
-        state.X_Out[i + 1] = x[i];
-        state.Y_Out[i + 1] = y[i];
-    }
-    state.X_Out[5] = 99; // beyond Nb_Out: never written
-    state.Nb_Out = 4;
-    return state;
-}
 
 #ifdef Q_OS_UNIX
 ino_t inodeOf(const QString& path)
@@ -49,12 +36,6 @@ ino_t inodeOf(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 #endif
-
-const QByteArray kFourPointsFile = "Varnel : 12 x 180 - Entier - Mevrandot v1.0.2\r\n"
-                                   "0.50000 -0.25000\r\n"
-                                   "0.01563 0.10000\r\n"
-                                   "0.12346 -0.12346\r\n"
-                                   "-12.50000 0.00000\r\n";
 
 } // namespace
 
@@ -211,13 +192,11 @@ private slots:
         QTest::newRow("name of a folder")
             << u""_qs << u"sub"_qs << u"ce nom est celui d'un dossier."_qs;
         // A separator in the name: a subfolder on Linux, a name that Windows forbids.
-        QTest::newRow("separator leading nowhere")
-            << u""_qs << u"nulle/part.dat"_qs
+        QTest::newRow("separator leading nowhere") << u""_qs << u"nulle/part.dat"_qs
 #ifdef Q_OS_WIN
-            << u"un nom de fichier ne peut contenir ni caractère de contrôle ni aucun de < > : \" / "
-               "\\ | ? * sous Windows."_qs;
+                                                   << testing::kWindowsForbiddenCharacters;
 #else
-            << u"le dossier « %1/nulle » n'existe pas."_qs;
+                                                   << u"le dossier « %1/nulle » n'existe pas."_qs;
 #endif
         QTest::newRow("folder that is a file")
             << u"existing.dat"_qs << u"a.dat"_qs << u"« %1/existing.dat » n'est pas un dossier."_qs;
