@@ -13,7 +13,9 @@
 #include <QLocale>
 
 #include <cstdio>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -79,6 +81,24 @@ void useParentConsole()
 #endif
 }
 
+// An option that takes no value given one (« --convertir=oui »), which the parser would report
+// in English and without its name.
+std::optional<QString> valueGivenToAFlag(const QStringList& arguments)
+{
+    for (const QString& argument : arguments.mid(1)) {
+        if (argument == u"--")
+            break;
+        if (!argument.startsWith(u"--") || !argument.contains(u'='))
+            continue;
+        const QString name = argument.sliced(2).section(u'=', 0, 0);
+        for (const QStringView flag : {u"convertir", u"help", u"version"}) {
+            if (name == flag)
+                return QStringLiteral("l'option « --%1 » ne prend pas de valeur.").arg(name);
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 bool wantsCommandLine(int argc, char* argv[])
@@ -142,12 +162,15 @@ int runCommandLine(int argc, char* argv[])
     const QCommandLineOption version(QStringList{u"V"_qs, u"version"_qs});
     parser.addOptions({convert, output, help, version});
     parser.addPositionalArgument(u"fichiers"_qs, QString());
+    if (const auto problem = valueGivenToAFlag(QCoreApplication::arguments()))
+        return usageError(*problem);
     if (!parser.parse(QCoreApplication::arguments())) {
         if (!parser.unknownOptionNames().isEmpty()) {
             const QString name = parser.unknownOptionNames().first();
             return usageError(QStringLiteral("option inconnue « %1%2 ».")
                                   .arg(name.size() == 1 ? u"-" : u"--", name));
         }
+        // What is left: -o as the last argument, without its folder.
         return usageError(u"l'option -o attend le dossier où écrire."_qs);
     }
     if (parser.isSet(help)) {
@@ -179,23 +202,30 @@ int runCommandLine(int argc, char* argv[])
 
     contour::BatchConversion conversion(files, folder, QLocale::system());
     int refused = 0;
-    while (!conversion.atEnd()) {
-        const contour::Conversion done = conversion.convertNext();
-        if (done.refusal) {
-            ++refused;
-            // One line per file: a message of several lines is joined.
-            QString text = done.refusal->text;
-            text.replace(u'\n', u' ');
-            print(stderr,
-                  QStringLiteral("%1 : %2 : %3\n")
-                      .arg(QDir::toNativeSeparators(done.input), done.refusal->title, text));
-            continue;
+    const auto tell = [&refused](const std::vector<contour::Conversion>& told) {
+        for (const contour::Conversion& done : told) {
+            if (done.refusal) {
+                ++refused;
+                // One line per file: a message of several lines is joined.
+                QString text = done.refusal->text;
+                text.replace(u'\n', u' ');
+                print(stderr,
+                      QStringLiteral("%1 : %2 : %3\n")
+                          .arg(QDir::toNativeSeparators(done.input), done.refusal->title, text));
+                continue;
+            }
+            print(stdout, QStringLiteral("%1 → %2 : %3 points\n")
+                              .arg(QDir::toNativeSeparators(done.input),
+                                   QDir::toNativeSeparators(done.output))
+                              .arg(done.points));
+            std::fflush(stdout);
+            if (!done.note.isEmpty())
+                print(stderr, QStringLiteral("%1 : %2\n")
+                                  .arg(QDir::toNativeSeparators(done.input), done.note));
         }
-        print(stdout,
-              QStringLiteral("%1 → %2 : %3 points\n")
-                  .arg(QDir::toNativeSeparators(done.input), QDir::toNativeSeparators(done.output))
-                  .arg(done.points));
-        std::fflush(stdout);
-    }
+    };
+    while (!conversion.atEnd())
+        tell(conversion.convertNext());
+    tell(conversion.finish());
     return refused == 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "CommandLine.h"
+#include "contour/FileWrite.h"
 #include "window/Varnel_Entier.h"
 
 #include <QApplication>
@@ -8,6 +9,9 @@
 
 int main(int argc, char* argv[])
 {
+    // A file-size limit refuses a save, or a line of output, with its reason; it never ends the
+    // program.
+    contour::refuseFileSizeSignal();
     if (wantsCommandLine(argc, argv))
         return runCommandLine(argc, argv);
     QApplication app(argc, argv);

@@ -5,36 +5,15 @@
 #include "contour/Construction.h"
 #include "contour/DatReader.h"
 #include "contour/DatWriter.h"
+#include "contour/FileIdentity.h"
 #include "contour/Title.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
-
 namespace contour {
 
 namespace {
-
-// What makes two names one file: device and inode where the system has them (links, "." and ".."
-// included), else the canonical path; for a file not there yet, its folder's canonical path.
-QString identity(const QString& path)
-{
-#ifdef Q_OS_UNIX
-    struct stat info
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &info) == 0)
-        return QStringLiteral("%1:%2").arg(info.st_dev).arg(info.st_ino);
-#endif
-    const QFileInfo file(path);
-    const QString canonical = file.canonicalFilePath();
-    if (!canonical.isEmpty())
-        return canonical;
-    return QFileInfo(file.absolutePath()).canonicalFilePath() + u'/' + file.fileName();
-}
 
 QString native(const QString& path)
 {
@@ -50,12 +29,14 @@ BatchConversion::BatchConversion(const QStringList& inputs, const QString& outpu
       locale_(locale)
 {
     for (const QString& input : inputs_)
-        inputsByIdentity_.insert(identity(input), input);
+        inputsByIdentity_.insert(fileIdentity(input), input);
 }
 
-Conversion BatchConversion::convertNext()
+BatchConversion::~BatchConversion() = default;
+
+std::vector<Conversion> BatchConversion::convertNext()
 {
-    Conversion done;
+    Conversion& done = told_.emplace_back();
     done.input = inputs_.at(next_++);
     WorkingState* const state = state_.get();
     state->Fichier_In = done.input;
@@ -64,17 +45,17 @@ Conversion BatchConversion::convertNext()
     storeHalfContour(*state, read, {});
     if (!read.accepted()) {
         done.refusal = *read.refusal;
-        return done;
+        return settled();
     }
     const auto origin = usableOrigin(*state);
     if (!origin.ok()) {
         done.refusal = origin.refusal();
-        return done;
+        return settled();
     }
     const auto dimensions = readDimensions(state->Commentaire_In, locale_);
     if (!dimensions.ok()) {
         done.refusal = dimensions.refusal();
-        return done;
+        return settled();
     }
     buildWholeContour(*state, origin.value());
     const QString name = rewriteTitle(*state, dimensions.value());
@@ -83,22 +64,61 @@ Conversion BatchConversion::convertNext()
     done.output = joinedPath(folder, name);
     if (auto refused = collision(done.output, done.input)) {
         done.refusal = std::move(refused);
-        return done;
+        return settled();
     }
-    const Message saved = saveWholeContour(*state, folder, name, locale_);
+    if (auto refused = prepareSave(*state, folder, name)) {
+        done.output = state->Fichier_Out;
+        done.refusal = std::move(refused);
+        return settled();
+    }
     done.output = state->Fichier_Out;
-    if (saved.style != MessageStyle::Plain) {
-        done.refusal = saved;
-        return done;
-    }
     done.points = state->Nb_Out;
-    writtenByIdentity_.insert(identity(done.output), done.input);
-    return done;
+    // Known by its name until it is written, then by what it has become.
+    writtenByIdentity_.insert(fileIdentity(done.output), done.input);
+    group_.add(done.output, wholeContourBytes(*state, locale_));
+    inGroup_.push_back(told_.size() - 1);
+    if (group_.full())
+        commit();
+    return settled();
+}
+
+std::vector<Conversion> BatchConversion::finish()
+{
+    if (!group_.isEmpty())
+        commit();
+    return settled();
+}
+
+void BatchConversion::commit()
+{
+    const std::vector<WriteResult> results = group_.commit();
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        Conversion& done = told_.at(inGroup_.at(i));
+        const WriteResult& result = results.at(i);
+        if (result.outcome == WriteResult::Outcome::Written) {
+            done.note = result.reason;
+            writtenByIdentity_.insert(fileIdentity(done.output), done.input);
+            continue;
+        }
+        if (result.newContentsInPlace())
+            writtenByIdentity_.insert(fileIdentity(done.output), done.input);
+        done.refusal = saveMessage(done.output, qint16(done.points), result);
+        done.points = 0;
+    }
+    inGroup_.clear();
+}
+
+// The conversions told so far, once none before them waits for its group.
+std::vector<Conversion> BatchConversion::settled()
+{
+    if (!inGroup_.empty())
+        return {};
+    return std::exchange(told_, {});
 }
 
 std::optional<Message> BatchConversion::collision(const QString& output, const QString& input) const
 {
-    const QString target = identity(output);
+    const QString target = fileIdentity(output);
     const auto refuse = [&output](const QString& reason) {
         return critical(
             QStringLiteral("Le fichier « %1 » n'a pas été enregistré : %2").arg(output, reason),

@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include "contour/FileWrite.h"
 #include "contour/Message.h"
 #include "contour/WorkingState.h"
 
@@ -12,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace contour {
 
@@ -22,24 +24,32 @@ struct Conversion
     QString output;                 // the whole-contour file, once its name is known
     int points = 0;                 // written, when it was
     std::optional<Message> refusal; // the message the window would show, when it was refused
+    QString note;                   // written, but the save could not tidy something away
 };
 
 // Takes half-contour files through load, generation and save, as the window does, without a
 // window: the same reader, refusals, title check, construction, proposed name and writer. The
 // whole contour goes into the output folder, or into the input's own folder when there is none.
 // Within one run, no output is written twice and no input is written over: such a file is
-// refused with a message naming both.
+// refused with a message naming both. Saves are confirmed a group at a time (WriteGroup), so that
+// a run goes at the disk's speed: a conversion is told once its file is confirmed.
 class BatchConversion
 {
 public:
     BatchConversion(const QStringList& inputs, const QString& outputFolder, const QLocale& locale);
+    ~BatchConversion();
 
-    // Converts the next input; the inputs are taken in the order given.
+    // Converts the next input; the inputs are taken in the order given. Returns the conversions
+    // now told, in that order: none while the file waits for its group's confirmation.
     bool atEnd() const { return next_ >= inputs_.size(); }
-    Conversion convertNext();
+    std::vector<Conversion> convertNext();
+    // Confirms what is still waiting; the conversions then told.
+    std::vector<Conversion> finish();
 
 private:
     std::optional<Message> collision(const QString& output, const QString& input) const;
+    void commit();
+    std::vector<Conversion> settled();
 
     QStringList inputs_;
     qsizetype next_ = 0;
@@ -50,6 +60,9 @@ private:
     std::unique_ptr<WorkingState> state_ = std::make_unique<WorkingState>();
     QHash<QString, QString> inputsByIdentity_;
     QHash<QString, QString> writtenByIdentity_; // output identity → the input it came from
+    WriteGroup group_;
+    std::vector<Conversion> told_;     // in input order; those in the group are not settled yet
+    std::vector<std::size_t> inGroup_; // indices into told_, in the order the group holds them
 };
 
 } // namespace contour

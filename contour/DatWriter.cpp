@@ -85,23 +85,45 @@ std::optional<QString> obstacle(const QString& path, const QString& fileName)
 
 } // namespace
 
+std::optional<Message> prepareSave(WorkingState& state, const QString& folderPath,
+                                   const QString& fileName)
+{
+    state.Fichier_Out = joinedPath(folderPath, fileName);
+    if (const auto reason = obstacle(state.Fichier_Out, fileName))
+        return saveMessage(state.Fichier_Out, state.Nb_Out, WriteResult::refused(*reason));
+    return std::nullopt;
+}
+
+Message saveMessage(const QString& file, qint16 points, const WriteResult& result)
+{
+    switch (result.outcome) {
+    case WriteResult::Outcome::Written: {
+        QString text = u"Sauvegarde de "_qs + NumText(points) + u" points effectuée"_qs;
+        if (!result.reason.isEmpty()) // what the save could not tidy away
+            text += u'\n' + result.reason;
+        return {text, file, MessageStyle::Plain};
+    }
+    case WriteResult::Outcome::Unconfirmed:
+        return critical(QStringLiteral("Le fichier « %1 » est écrit, mais %2 Vérifiez-le, ou "
+                                       "sauvez-le à nouveau.")
+                            .arg(file, result.reason),
+                        QStringLiteral("Sauvegarde non confirmée"));
+    case WriteResult::Outcome::Refused:
+        break;
+    }
+    return critical(
+        QStringLiteral("Le fichier « %1 » n'a pas été enregistré : %2").arg(file, result.reason),
+        QStringLiteral("Sauvegarde impossible"));
+}
+
 Message saveWholeContour(WorkingState& state, const QString& folderPath, const QString& fileName,
                          const QLocale& locale, const std::function<void()>& whileWaiting)
 {
-    state.Fichier_Out = joinedPath(folderPath, fileName);
-    const auto failed = [&](const QString& reason) {
-        return critical(QStringLiteral("Le fichier « %1 » n'a pas été enregistré : %2")
-                            .arg(state.Fichier_Out, reason),
-                        QStringLiteral("Sauvegarde impossible"));
-    };
-    if (const auto reason = obstacle(state.Fichier_Out, fileName))
-        return failed(*reason);
-
-    if (const auto reason =
-            writeKeepingIdentity(state.Fichier_Out, wholeContourBytes(state, locale), whileWaiting))
-        return failed(*reason);
-    return {u"Sauvegarde de "_qs + NumText(state.Nb_Out) + u" points effectuée"_qs,
-            state.Fichier_Out, MessageStyle::Plain};
+    if (auto refusal = prepareSave(state, folderPath, fileName))
+        return *refusal;
+    return saveMessage(
+        state.Fichier_Out, state.Nb_Out,
+        writeKeepingIdentity(state.Fichier_Out, wholeContourBytes(state, locale), whileWaiting));
 }
 
 } // namespace contour

@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include "contour/FileWrite.h"
 #include "contour/Message.h"
 #include "contour/WorkingState.h"
 
@@ -21,10 +22,19 @@ QByteArray wholeContourBytes(const WorkingState& state, const QLocale& locale);
 
 // Sets Fichier_Out from the folder and the name (joinedPath), writes the file so that it stays
 // the file it was (see writeKeepingIdentity) and returns the message to show: the confirmation,
-// or a critical message naming the file and the reason it was not written. whileWaiting is
-// called now and then while the save waits for another program to let go of the file.
+// or a critical message naming the file and the reason it was not written or not confirmed.
+// whileWaiting is called now and then while the save waits for another program to let go of the
+// file.
 Message saveWholeContour(WorkingState& state, const QString& folderPath, const QString& fileName,
                          const QLocale& locale, const std::function<void()>& whileWaiting = {});
+
+// The first half of saveWholeContour: Fichier_Out set, and the message when the names alone show
+// that the file cannot be written.
+std::optional<Message> prepareSave(WorkingState& state, const QString& folderPath,
+                                   const QString& fileName);
+
+// The second half: what to tell of the write of that many points into the file.
+Message saveMessage(const QString& file, qint16 points, const WriteResult& result);
 
 // Why Windows would not accept a file name (a reserved name such as CON or COM1, a trailing dot
 // or space, one of < > : " / \ | ? * or a control character), in French with its full stop;

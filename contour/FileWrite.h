@@ -6,22 +6,74 @@
 #include <QString>
 
 #include <functional>
-#include <optional>
+#include <memory>
+#include <vector>
 
 namespace contour {
 
+// What became of a write.
+struct WriteResult
+{
+    enum class Outcome
+    {
+        Written,     // the new contents are in place, and the system confirmed them
+        Unconfirmed, // they are in place, but the system did not confirm that they will stay
+        Refused      // not written: what was there stays as it was (or the reason says otherwise)
+    };
+    Outcome outcome = Outcome::Written;
+    // Why, in French, ending with a full stop: why the file was not written, or why the system
+    // could not confirm it; for a file written, what the save could not tidy away, if anything.
+    QString reason;
+
+    static WriteResult written() { return {}; }
+    static WriteResult refused(QString why) { return {Outcome::Refused, std::move(why)}; }
+    static WriteResult unconfirmed(QString why) { return {Outcome::Unconfirmed, std::move(why)}; }
+    bool newContentsInPlace() const { return outcome != Outcome::Refused; }
+};
+
 // Writes the bytes as the whole contents of a file that stays the file it was. A new file, or an
 // existing one that nothing else depends on, is replaced only once the new contents are wholly
-// written beside it. An existing file is written in place instead (emptied and written over)
-// when its folder forbids creating files, when it has other names (hard links), or when the
-// replacement could not keep its owner and group; the space the new contents need is reserved
-// first, so that a full disk refuses the save before the file changes. A symbolic link stays a
-// link, and the file it leads to receives the contents. Mode, owner and group are kept.
+// written beside it and the system has confirmed them; the folder is then synced so that the new
+// name holds. An existing file is written in place instead (emptied and written over) when its
+// folder forbids creating files, when it has other names (hard links), or when the replacement
+// could not keep its owner, group, access control list or extended attributes; the space the new
+// contents need is reserved first, so that a full disk refuses the save before the file changes.
+// A symbolic link stays a link, and the file it leads to receives the contents.
 // On Windows the earlier file is replaced as Windows editors do (its attributes, security
 // descriptor and creation time kept), and a file another program holds open is tried again for
 // about two seconds, calling whileWaiting now and then meanwhile.
-// Returns the reason in French, ending with a full stop, when the file was not written.
-std::optional<QString> writeKeepingIdentity(const QString& path, const QByteArray& bytes,
-                                            const std::function<void()>& whileWaiting = {});
+WriteResult writeKeepingIdentity(const QString& path, const QByteArray& bytes,
+                                 const std::function<void()>& whileWaiting = {});
+
+// Several files saved as writeKeepingIdentity saves one, with one confirmation for them all
+// where the system offers it: each file's new contents are written beside it, one sync of their
+// file system confirms them (each file is then synced alone to find which failed, if one did),
+// they take their places, and each folder is synced once. Until commit, every earlier file is as
+// it was; a group dropped without commit, or a run killed, leaves no file that a later save into
+// the folder does not clear.
+class WriteGroup
+{
+public:
+    WriteGroup();
+    ~WriteGroup(); // what was not committed is dropped
+    WriteGroup(const WriteGroup&) = delete;
+    WriteGroup& operator=(const WriteGroup&) = delete;
+
+    void add(const QString& path, const QByteArray& bytes);
+    // When the group should be committed: many files, many bytes, or a second since the first.
+    bool full() const;
+    bool isEmpty() const;
+    // The result of each file added since the last commit, in the order added.
+    std::vector<WriteResult> commit();
+
+    class Private;
+
+private:
+    std::unique_ptr<Private> d_;
+};
+
+// A write past the process's file-size limit then fails with its reason instead of ending the
+// process with SIGXFSZ. The writers call it; main calls it first, for the program's own output.
+void refuseFileSizeSignal();
 
 } // namespace contour

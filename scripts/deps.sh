@@ -42,8 +42,9 @@ debian_flags() {
   DEBIAN_CMAKE_FLAGS=("-DCMAKE_CXX_FLAGS=$CPPFLAGS $CXXFLAGS" "-DCMAKE_EXE_LINKER_FLAGS=$LDFLAGS")
 }
 
-# What building the program and its tests needs.
-BUILD_PACKAGES=(g++ make cmake qt6-base-dev fonts-dejavu-core)
+# What building the program and its tests needs; libacl keeps a replaced file's access control
+# list.
+BUILD_PACKAGES=(g++ make cmake qt6-base-dev libacl1-dev fonts-dejavu-core)
 
 # What showing the window on an X11 desktop needs beyond Qt itself.
 RUN_PACKAGES=(libxcb-cursor0)
@@ -72,5 +73,7 @@ LAUNCH_PACKAGES=(python3-pyatspi at-spi2-core dbus-bin dbus-daemon libglib2.0-bi
   desktop-file-utils)
 
 # What the tests need beyond the build: setpriv runs the permission tests as an ordinary user;
-# the fonts are those the captions are checked with.
-TEST_PACKAGES=(util-linux fonts-dejavu-core fonts-cantarell fonts-noto-core fonts-liberation2)
+# setfacl and setfattr give a saved file an access control list and extended attributes; the
+# fonts are those the captions are checked with.
+TEST_PACKAGES=(util-linux acl attr fonts-dejavu-core fonts-cantarell fonts-noto-core
+  fonts-liberation2)

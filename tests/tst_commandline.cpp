@@ -11,7 +11,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <vector>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 using namespace testing;
 
@@ -48,9 +54,15 @@ class TestCommandLine : public QObject
     // Runs the program in the temporary folder with no display of any kind, in a locale, and
     // with a platform plugin named when one is given.
     Run run(const QStringList& arguments, const QString& locale = u"C"_qs,
-            const QString& platform = QString())
+            const QString& platform = QString(), const std::function<void()>& inChild = {})
     {
         QProcess process;
+#ifdef Q_OS_UNIX
+        if (inChild)
+            process.setChildProcessModifier(inChild);
+#else
+        Q_UNUSED(inChild);
+#endif
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name :
              {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE", "LC_NUMERIC", "LANG"})
@@ -302,6 +314,12 @@ private slots:
                                          << u"option inconnue « -s »."_qs;
         QTest::newRow("no file after -c")
             << QStringList{u"-c"_qs} << u"aucun fichier à convertir."_qs;
+        QTest::newRow("a value given to -c")
+            << QStringList{u"--convertir=oui"_qs, u"demi.dat"_qs}
+            << u"l'option « --convertir » ne prend pas de valeur."_qs;
+        QTest::newRow("a value given to --version")
+            << QStringList{u"--version=2"_qs}
+            << u"l'option « --version » ne prend pas de valeur."_qs;
     }
 
     void usageErrors()
@@ -366,6 +384,41 @@ private slots:
         QCOMPARE(done.out,
                  u"Varnel entier 12 x 180.dat → ./Varnel entier 1 x 4.dat : 4 points\n"_qs);
         QCOMPARE(contents(path(kSample)), earlier);
+    }
+
+    // Past the file-size limit of the shell (ulimit -f), with the signal as shells leave it: the
+    // file that does not fit is refused with its reason and its earlier contents kept, and the
+    // run goes on with the next file.
+    void fileSizeLimitRefusesOneFile()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("file-size limits (setrlimit, SIGXFSZ) are POSIX");
+#else
+        QByteArray big = "Varnel : 5 x 6 - grand\r\n";
+        for (int i = 900; i >= 0; --i)
+            big += QByteArray::number(i / 900.0, 'f', 5) + ' ' +
+                   QByteArray::number(-0.2 * (i / 900.0) * (1 - i / 900.0), 'f', 5) + "\r\n";
+        writeFile(path(u"grand.dat"_qs), big);
+        writeFile(path(u"entiers/Varnel entier 5 x 12.dat"_qs), "earlier");
+        const Run done =
+            run({u"-o"_qs, u"entiers"_qs, u"demi.dat"_qs, u"grand.dat"_qs, u"petit.dat"_qs},
+                u"C"_qs, QString(), [] {
+                    std::signal(SIGXFSZ, SIG_DFL);
+                    const rlimit small{4096, 4096};
+                    ::setrlimit(RLIMIT_FSIZE, &small);
+                });
+        QCOMPARE(done.status, 1);
+        QCOMPARE(done.out, u"demi.dat → entiers/Varnel entier 12 x 180.dat : 31 points\n"
+                           "petit.dat → entiers/Varnel entier 1 x 4.dat : 4 points\n"_qs);
+        QCOMPARE(done.err, u"grand.dat : Sauvegarde impossible : Le fichier « entiers/Varnel "
+                           "entier 5 x 12.dat » n'a pas été enregistré : le fichier dépasse la "
+                           "taille permise.\n"_qs);
+        QCOMPARE(contents(path(u"entiers/Varnel entier 5 x 12.dat"_qs)), QByteArray("earlier"));
+        QCOMPARE(contents(path(u"entiers/"_qs + kSample)), fixture("entier_exemple.dat"));
+        QCOMPARE(
+            QDir(path(u"entiers"_qs)).entryList(QDir::Files | QDir::Hidden),
+            (QStringList{u"Varnel entier 1 x 4.dat"_qs, kSample, u"Varnel entier 5 x 12.dat"_qs}));
+#endif
     }
 
     // A platform that needs a display, and none: the window would abort, the conversion runs.

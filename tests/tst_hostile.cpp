@@ -392,7 +392,9 @@ private slots:
             w_->Txt_File_Out->setText(u"full"_qs);
         } else if (fault == u"limit") {
 #ifdef Q_OS_UNIX
-            std::signal(SIGXFSZ, SIG_IGN);
+            // The signal as a shell leaves it: the save itself must keep it from ending the
+            // program.
+            std::signal(SIGXFSZ, SIG_DFL);
             rlimit small = saved;
             small.rlim_cur = 512;
             QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);

@@ -42,6 +42,11 @@ private slots:
         QVERIFY(QFile::setPermissions(path(u"ouvert/lecture-seule.dat"_qs), QFile::ReadOwner));
         QVERIFY(QDir(dir_.path()).mkdir(u"secret"_qs));
         QVERIFY(QFile::setPermissions(path(u"secret"_qs), QFile::WriteOwner | QFile::ExeOwner));
+        // A folder that cannot be searched, and a link leading into it.
+        QVERIFY(QDir(dir_.path()).mkdir(u"ferme"_qs));
+        writeFile(path(u"ferme/a.dat"_qs), "earlier");
+        QVERIFY(QFile::setPermissions(path(u"ferme"_qs), QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(QFile::link(u"../ferme/a.dat"_qs, path(u"ouvert/vers-ferme.dat"_qs)));
     }
 
     void init()
@@ -55,7 +60,7 @@ private slots:
     void cleanupTestCase()
     {
         // Let the temporary folder be removed.
-        for (const char* name : {"protege", "secret"})
+        for (const char* name : {"protege", "secret", "ferme"})
             QFile::setPermissions(path(QLatin1StringView(name)),
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -99,6 +104,10 @@ private slots:
         QTest::newRow("read-only file")
             << u"ouvert"_qs << u"lecture-seule.dat"_qs
             << u"le fichier existant ne peut pas être remplacé : accès refusé."_qs;
+        // Only "no such file" means a new file: the link is never replaced by a file.
+        QTest::newRow("a link into a folder that cannot be searched")
+            << u"ouvert"_qs << u"vers-ferme.dat"_qs
+            << u"impossible de savoir s'il existe déjà : accès refusé."_qs;
     }
 
     void savingWithoutPermission()
@@ -112,6 +121,7 @@ private slots:
         const QString target = path(folder + u'/' + name);
         const QStringList files = QDir(path(folder)).entryList(QDir::Files | QDir::Hidden);
         const QByteArray earlier = contents(target);
+        const QString leadsTo = QFileInfo(target).symLinkTarget();
         const QString before = describe(*w_);
         QVERIFY(press(w_->Bt_Sauve));
 
@@ -122,6 +132,7 @@ private slots:
                      .arg(target, reason.contains(u"%1"_qs) ? reason.arg(path(folder)) : reason));
         QCOMPARE(describe(*w_), before);
         QCOMPARE(contents(target), earlier);
+        QCOMPARE(QFileInfo(target).symLinkTarget(), leadsTo);
         QCOMPARE(QDir(path(folder)).entryList(QDir::Files | QDir::Hidden), files);
     }
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -278,7 +279,8 @@ private slots:
 
         WorkingState state = fourPoints();
         state.Nb_Out = qint16(points); // 2000 points: about 36 kB; 4 points: 135 bytes
-        std::signal(SIGXFSZ, SIG_IGN);
+        // The signal as a shell leaves it: the save itself must keep it from ending the program.
+        std::signal(SIGXFSZ, SIG_DFL);
         rlimit saved{};
         QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
         rlimit small = saved;
@@ -399,6 +401,93 @@ private slots:
         QVERIFY(QFileInfo(dir.filePath(u"sub/relais.dat"_qs)).isSymLink());
         QCOMPARE(QDir(dir.filePath(u"sub"_qs)).entryList(QDir::Files | QDir::Hidden | QDir::System),
                  expected);
+#endif
+    }
+
+    // A link that leads round in a loop cannot be looked at: the save is refused, and the links
+    // stay links.
+    void linkLoopIsLeftAsItIs()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("QFile::link makes shortcuts (.lnk), not symbolic links, on Windows");
+#else
+        QTemporaryDir dir;
+        QVERIFY(QFile::link(u"b.dat"_qs, dir.filePath(u"a.dat"_qs)));
+        QVERIFY(QFile::link(u"a.dat"_qs, dir.filePath(u"b.dat"_qs)));
+        WorkingState state = fourPoints();
+        const Message message = saveWholeContour(state, dir.path(), u"a.dat"_qs, QLocale::c());
+        QCOMPARE(message.text,
+                 QStringLiteral("Le fichier « %1 » n'a pas été enregistré : impossible de savoir "
+                                "s'il existe déjà : trop de liens symboliques (boucle).")
+                     .arg(dir.filePath(u"a.dat"_qs)));
+        QCOMPARE(QFile::symLinkTarget(dir.filePath(u"a.dat"_qs)), dir.filePath(u"b.dat"_qs));
+        QCOMPARE(QFile::symLinkTarget(dir.filePath(u"b.dat"_qs)), dir.filePath(u"a.dat"_qs));
+        QCOMPARE(
+            QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            (QStringList{u"a.dat"_qs, u"b.dat"_qs}));
+#endif
+    }
+
+    // An access control list and extended attributes stay what they were, the group's rights
+    // included, whether the file is replaced or written in place.
+    void accessListAndAttributesAreKept_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("replaced") << false;
+        QTest::newRow("written in place") << true;
+    }
+
+    void accessListAndAttributesAreKept()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("POSIX access control lists and extended attributes: Linux");
+#else
+        QFETCH(bool, linked);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"a.dat"_qs);
+        testing::writeFile(path, "earlier");
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+        if (linked)
+            QCOMPARE(::link(QFile::encodeName(path), QFile::encodeName(dir.filePath(u"b.dat"_qs))),
+                     0);
+        const auto tool = [&](const QString& program,
+                              const QStringList& arguments) -> std::optional<QString> {
+            QProcess process;
+            process.start(program, arguments);
+            if (!process.waitForFinished() || process.exitStatus() != QProcess::NormalExit ||
+                process.exitCode() != 0)
+                return std::nullopt;
+            return QString::fromUtf8(process.readAllStandardOutput());
+        };
+        // A user with rights of their own, and a group that the mask narrows.
+        if (!tool(u"setfacl"_qs, {u"-m"_qs, u"u:65534:rw,g::rw,m::r"_qs, path}))
+            QSKIP("setfacl (Debian's acl) or access control lists on this file system are missing");
+        if (!tool(u"setfattr"_qs, {u"-n"_qs, u"user.varnel"_qs, u"-v"_qs, u"gardé"_qs, path}))
+            QSKIP("setfattr (Debian's attr) or user attributes on this file system are missing");
+        const auto described = [&] {
+            return tool(u"getfacl"_qs, {u"-c"_qs, u"-n"_qs, path}).value_or(u"?"_qs) +
+                   tool(u"getfattr"_qs, {u"-d"_qs, u"--absolute-names"_qs, path}).value_or(u"?"_qs);
+        };
+        const QString before = described();
+        QVERIFY2(before.contains(u"user:65534:rw-"_qs) && before.contains(u"user.varnel"_qs),
+                 qPrintable(before));
+        struct stat earlier
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &earlier), 0);
+
+        WorkingState state = fourPoints();
+        QCOMPARE(saveWholeContour(state, dir.path(), u"a.dat"_qs, QLocale::c()).style,
+                 MessageStyle::Plain);
+        QCOMPARE(contents(path), kFourPointsFile);
+        QCOMPARE(described(), before);
+        struct stat after
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+        QCOMPARE(after.st_mode, earlier.st_mode); // the group bits stay the mask's r--
+        QCOMPARE(after.st_ino == earlier.st_ino, linked);
 #endif
     }
 

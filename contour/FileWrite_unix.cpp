@@ -1,0 +1,696 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// How a file is saved on Linux: new contents written beside it, confirmed by the system and
+// renamed over it, the folder then synced; or, where a replacement would change what the file
+// is, written in place.
+
+#include "contour/FileWrite.h"
+
+#include "contour/FileWrite_p.h"
+#include "contour/SystemError.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QStorageInfo>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/acl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/utsname.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace contour {
+
+namespace detail {
+
+namespace {
+
+QString sentence(const QString& reason)
+{
+    return reason + u'.';
+}
+
+// The file a save writes, as the system sees it.
+struct Target
+{
+    QByteArray name; // the path, as the system takes it
+    QString folder;  // absolute
+    QByteArray folderName;
+    bool exists = false;
+    struct stat info
+    {
+    };
+
+    explicit Target(const QString& path)
+        : name(QFile::encodeName(path)), folder(QFileInfo(path).absolutePath()),
+          folderName(QFile::encodeName(folder))
+    {
+    }
+};
+
+// The new contents beside the target, open and locked until they take its place.
+struct Replacement
+{
+    int fd = -1;
+    QByteArray temporary;
+    qint64 size = 0;
+    dev_t device = 0;
+};
+
+enum class Way
+{
+    Replace,
+    InPlace
+};
+
+// How the target can be saved; a refusal when it cannot be.
+std::optional<WriteResult> chooseWay(Target& target, Way& way)
+{
+    if (::stat(target.name.constData(), &target.info) == 0)
+        target.exists = true;
+    else if (errno != ENOENT) // a link loop, a folder that cannot be searched, a failing disk
+        return WriteResult::refused(cannotLook(systemReason(errno)));
+    if (target.exists && !S_ISREG(target.info.st_mode))
+        return WriteResult::refused(notRegular());
+    const bool folderWritable = ::access(target.folderName.constData(), W_OK) == 0;
+    const int folderError = errno;
+    if (!target.exists) {
+        if (!folderWritable)
+            return WriteResult::refused(folderRefused(target.folder, systemReason(folderError)));
+        way = Way::Replace;
+        return std::nullopt;
+    }
+    if (::access(target.name.constData(), W_OK) != 0) {
+        const int error = errno;
+        if (!folderWritable)
+            return WriteResult::refused(folderRefused(target.folder, systemReason(folderError)));
+        return WriteResult::refused(existingRefused(systemReason(error)));
+    }
+    way = folderWritable && target.info.st_nlink == 1 ? Way::Replace : Way::InPlace;
+    return std::nullopt;
+}
+
+int writeAll(int fd, const QByteArray& bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EIO;
+        done += n;
+    }
+    return 0;
+}
+
+int syncFile(int fd)
+{
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+// The folder's entries (the new name) made to last; a folder that can be written but not read,
+// or that cannot be synced alone, has its whole file system synced instead.
+int syncFolder(const QByteArray& folder, int fileOnIt)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int error = 0;
+    if (fd >= 0) {
+        while (::fsync(fd) != 0 && (error = errno) == EINTR)
+            error = 0;
+        ::close(fd);
+        if (error != EINVAL && error != EBADF)
+            return error;
+    }
+    return ::syncfs(fileOnIt) == 0 ? 0 : errno;
+}
+
+std::atomic<int> nextBeside{0};
+
+// Creates the file beside the target that receives the new contents, unreadable by others until
+// it has the earlier file's mode. It stays locked while it is open, so that no other run clears
+// it as a leftover (where locks are not offered, no run clears it at all).
+int createBeside(const Target& target, Replacement& made)
+{
+    const mode_t mode = target.exists ? 0600 : 0666;
+    for (int tries = 0; tries < 100; ++tries) {
+        made.temporary = QFile::encodeName(
+            besideName(target.folder, ::getpid(), nextBeside++, QStringLiteral("tmp")));
+        made.fd = ::open(made.temporary.constData(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, mode);
+        if (made.fd >= 0) {
+            ::flock(made.fd, LOCK_EX | LOCK_NB);
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
+}
+
+// Closes and removes the new contents; the reason, with what could not be removed.
+QString discarded(Replacement& made, const QString& reason)
+{
+    ::close(made.fd);
+    made.fd = -1;
+    if (::unlink(made.temporary.constData()) != 0 && errno != ENOENT)
+        return withLeftover(reason, QFile::decodeName(made.temporary), systemReason(errno));
+    return reason;
+}
+
+// --- Access control lists and extended attributes, kept as cp -a keeps them.
+
+constexpr std::string_view kAccessAcl = "system.posix_acl_access";
+constexpr std::string_view kDefaultAcl = "system.posix_acl_default";
+
+template <typename List> std::optional<QList<QByteArray>> attributeNames(List list)
+{
+    QByteArray buffer(1024, Qt::Uninitialized);
+    for (int tries = 0; tries < 4; ++tries) {
+        const ssize_t size = list(buffer.data(), size_t(buffer.size()));
+        if (size >= 0) {
+            buffer.truncate(size);
+            QList<QByteArray> names = buffer.split('\0');
+            names.removeAll(QByteArray());
+            return names;
+        }
+        if (errno == ENOTSUP)
+            return QList<QByteArray>{};
+        if (errno != ERANGE)
+            return std::nullopt;
+        const ssize_t needed = list(nullptr, 0);
+        if (needed < 0)
+            return std::nullopt;
+        buffer.resize(needed + 1);
+    }
+    return std::nullopt;
+}
+
+template <typename Get> std::optional<QByteArray> attributeValue(Get get)
+{
+    QByteArray value(256, Qt::Uninitialized);
+    for (int tries = 0; tries < 4; ++tries) {
+        const ssize_t size = get(value.data(), size_t(value.size()));
+        if (size >= 0) {
+            value.truncate(size);
+            return value;
+        }
+        if (errno != ERANGE)
+            return std::nullopt;
+        const ssize_t needed = get(nullptr, 0);
+        if (needed < 0)
+            return std::nullopt;
+        value.resize(needed + 1);
+    }
+    return std::nullopt;
+}
+
+// The earlier file's access control list (through libacl, which keeps the mode's group bits its
+// mask) and its other extended attributes given to the new contents, and those the new file took
+// from its folder removed; false when one of them could not be.
+bool keepAttributes(const QByteArray& from, int to)
+{
+    const auto earlier =
+        attributeNames([&](char* list, size_t size) { return ::listxattr(from, list, size); });
+    const auto made =
+        attributeNames([&](char* list, size_t size) { return ::flistxattr(to, list, size); });
+    if (!earlier || !made)
+        return false;
+    if (earlier->isEmpty() && made->isEmpty())
+        return true;
+    const QByteArray accessAcl(kAccessAcl.data(), qsizetype(kAccessAcl.size()));
+    if (earlier->contains(accessAcl) || made->contains(accessAcl)) {
+        acl_t acl = ::acl_get_file(from.constData(), ACL_TYPE_ACCESS);
+        if (!acl)
+            return false;
+        const bool kept = ::acl_set_fd(to, acl) == 0;
+        ::acl_free(acl);
+        if (!kept)
+            return false;
+    }
+    for (const QByteArray& name : *earlier) {
+        if (name == accessAcl || name == QByteArrayView(kDefaultAcl.data(), kDefaultAcl.size()))
+            continue;
+        const auto value = attributeValue([&](char* data, size_t size) {
+            return ::getxattr(from.constData(), name.constData(), data, size);
+        });
+        if (!value)
+            return false;
+        const auto current = attributeValue(
+            [&](char* data, size_t size) { return ::fgetxattr(to, name.constData(), data, size); });
+        if (current == value)
+            continue;
+        if (::fsetxattr(to, name.constData(), value->constData(), size_t(value->size()), 0) != 0)
+            return false;
+    }
+    for (const QByteArray& name : *made) {
+        if (name != accessAcl && !earlier->contains(name) &&
+            ::fremovexattr(to, name.constData()) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The earlier file's owner, group, mode and attributes, given to the new contents.
+bool keepIdentity(const Target& target, int fd)
+{
+    struct stat made
+    {
+    };
+    if (::fstat(fd, &made) != 0)
+        return false;
+    // Owner first: changing it clears the set-id bits that the mode then puts back.
+    if ((made.st_uid != target.info.st_uid || made.st_gid != target.info.st_gid) &&
+        ::fchown(fd, target.info.st_uid, target.info.st_gid) != 0)
+        return false;
+    if (::fchmod(fd, target.info.st_mode & 07777) != 0)
+        return false;
+    return keepAttributes(target.name, fd);
+}
+
+// --- Leftovers
+
+// Removes the new contents that a killed run left in the folder: those whose lock no running
+// program holds.
+void clearLeftovers(const QByteArray& folder)
+{
+    DIR* const dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isLeftoverName(QString::fromLatin1(entry->d_name)))
+            continue;
+        int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            fd = ::openat(dirFd, entry->d_name, O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat opened
+        {
+        }, named{};
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+            ::unlinkat(dirFd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// --- Replacing
+
+// The new contents written beside the target, not yet confirmed. Nothing when the target must be
+// written in place instead, and a refusal when it cannot be saved.
+struct Prepared
+{
+    Replacement replacement;
+    std::optional<WriteResult> refusal;
+    bool inPlace = false;
+};
+
+Prepared prepareReplacement(const Target& target, const QByteArray& bytes)
+{
+    Prepared prepared;
+    Replacement& made = prepared.replacement;
+    if (const int error = createBeside(target, made)) {
+        if (target.exists && (error == EACCES || error == EPERM))
+            prepared.inPlace = true;
+        else
+            prepared.refusal =
+                WriteResult::refused(folderRefused(target.folder, systemReason(error)));
+        return prepared;
+    }
+    struct stat created
+    {
+    };
+    if (::fstat(made.fd, &created) != 0) {
+        prepared.refusal = WriteResult::refused(discarded(made, sentence(systemReason(errno))));
+        return prepared;
+    }
+    made.device = created.st_dev;
+    // What the replacement could not keep, writing in place keeps. Should the new file stay
+    // behind, unlocked, the next save into the folder clears it.
+    if (target.exists && !keepIdentity(target, made.fd)) {
+        discarded(made, QString());
+        prepared.inPlace = true;
+        return prepared;
+    }
+    if (const int error = writeAll(made.fd, bytes)) {
+        prepared.refusal = WriteResult::refused(discarded(made, sentence(systemReason(error))));
+        return prepared;
+    }
+    made.size = bytes.size();
+    return prepared;
+}
+
+// The confirmed contents checked, then renamed over the target; a refusal when they cannot be.
+std::optional<WriteResult> place(const Target& target, Replacement& made)
+{
+    struct stat written
+    {
+    };
+    if (::fstat(made.fd, &written) != 0)
+        return WriteResult::refused(discarded(made, sentence(systemReason(errno))));
+    if (written.st_size != made.size)
+        return WriteResult::refused(discarded(made, u"l'écriture est restée incomplète."_qs));
+    if (::rename(made.temporary.constData(), target.name.constData()) != 0)
+        return WriteResult::refused(discarded(made, sentence(systemReason(errno))));
+    return std::nullopt;
+}
+
+// Once the new contents have taken the target's place: the outcome, given how the folder's sync
+// went.
+WriteResult settle(Replacement& made, int folderError)
+{
+    const int closed = ::close(made.fd) == 0 ? 0 : errno;
+    made.fd = -1;
+    if (folderError != 0)
+        return WriteResult::unconfirmed(placedNotConfirmed(systemReason(folderError)));
+    if (closed != 0)
+        return WriteResult::unconfirmed(placedNotConfirmed(systemReason(closed)));
+    return WriteResult::written();
+}
+
+// --- Writing in place
+
+// Room for the new contents before anything is written over: the process's file-size limit,
+// then the space itself, reserved where the file system can, else looked up.
+std::optional<QString> makeRoom(int fd, const QString& folder, qint64 size, qint64 earlierSize)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        rlim_t(size) > limit.rlim_cur)
+        return sentence(systemReason(EFBIG));
+    if (size <= earlierSize)
+        return std::nullopt;
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0)
+        return std::nullopt;
+    if (errno != EOPNOTSUPP && errno != ENOSYS)
+        return sentence(systemReason(errno));
+    const QStorageInfo volume(folder);
+    // One block more than the growth: the last block of the earlier contents may be full.
+    const qint64 needed = size - earlierSize + qMax(volume.blockSize(), 4096);
+    if (volume.isValid() && volume.bytesAvailable() >= 0 && volume.bytesAvailable() < needed)
+        return sentence(systemReason(ENOSPC));
+    return std::nullopt;
+}
+
+// Empties the file and writes it over, so that it keeps its inode, its other names, its owner,
+// group, mode and attributes.
+WriteResult writeInPlace(const Target& target, const QByteArray& bytes)
+{
+    const int fd = ::open(target.name.constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return WriteResult::refused(existingRefused(systemReason(errno)));
+    const auto fail = [fd](const QString& reason) {
+        ::close(fd);
+        return WriteResult::refused(reason);
+    };
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0)
+        return fail(sentence(systemReason(errno)));
+    if (!S_ISREG(info.st_mode))
+        return fail(notRegular());
+    if (const auto refused = makeRoom(fd, target.folder, bytes.size(), info.st_size))
+        return fail(*refused);
+
+    const auto damaged = [&fail](int error) {
+        return fail(incomplete(systemReason(error)));
+    };
+    // Written over from the start, then cut to its new length: emptying it first would also give
+    // back the space just reserved.
+    for (qint64 done = 0; done < bytes.size();) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // Nothing written yet leaves the file as it was.
+            const int error = n < 0 ? errno : EIO;
+            return done == 0 ? fail(sentence(systemReason(error))) : damaged(error);
+        }
+        done += n;
+    }
+    if (::ftruncate(fd, bytes.size()) != 0)
+        return damaged(errno);
+    if (const int error = syncFile(fd))
+        return damaged(error);
+    if (::close(fd) != 0)
+        return WriteResult::unconfirmed(placedNotConfirmed(systemReason(errno)));
+    return WriteResult::written();
+}
+
+// --- One sync for many files
+
+// Whether the kernel reports, to a sync of a whole file system, the write errors of each file on
+// it since the file the sync is asked through was opened (Linux 5.8 and later).
+bool kernelReportsErrorsToSyncfs()
+{
+    static const bool reports = [] {
+        utsname system{};
+        if (::uname(&system) != 0)
+            return false;
+        const std::string_view release = system.release;
+        int major = 0, minor = 0;
+        const char* end = release.data() + release.size();
+        auto read = std::from_chars(release.data(), end, major);
+        if (read.ec != std::errc() || read.ptr == end || *read.ptr != '.')
+            return false;
+        read = std::from_chars(read.ptr + 1, end, minor);
+        return read.ec == std::errc() && (major > 5 || (major == 5 && minor >= 8));
+    }();
+    return reports;
+}
+
+// Whether one sync of the file system confirms every file written on it: local file systems whose
+// sync writes every file's data and reports its errors. Network and FUSE file systems are synced
+// file by file, as their own servers confirm each file.
+bool oneSyncConfirmsAll(int fd)
+{
+    if (!kernelReportsErrorsToSyncfs())
+        return false;
+    struct statfs system
+    {
+    };
+    if (::fstatfs(fd, &system) != 0)
+        return false;
+    switch (static_cast<unsigned long>(system.f_type)) {
+    case EXT4_SUPER_MAGIC: // ext2, ext3 and ext4
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case MSDOS_SUPER_MAGIC: // USB sticks and memory cards
+    case EXFAT_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+WriteResult writeFile(const QString& path, const QByteArray& bytes,
+                      const std::function<void()>& /* whileWaiting: nothing here waits */)
+{
+    Target target(path);
+    Way way = Way::Replace;
+    if (auto refusal = chooseWay(target, way))
+        return *refusal;
+    if (way == Way::Replace) {
+        clearLeftovers(target.folderName);
+        Prepared prepared = prepareReplacement(target, bytes);
+        if (prepared.refusal)
+            return *prepared.refusal;
+        if (!prepared.inPlace) {
+            Replacement& made = prepared.replacement;
+            if (const int error = syncFile(made.fd))
+                return WriteResult::refused(discarded(made, notConfirmed(systemReason(error))));
+            if (auto refusal = place(target, made))
+                return *refusal;
+            return settle(made, syncFolder(target.folderName, made.fd));
+        }
+    }
+    return writeInPlace(target, bytes);
+}
+
+} // namespace detail
+
+class WriteGroup::Private
+{
+public:
+    struct Entry
+    {
+        detail::Target target;
+        detail::Replacement replacement; // open until it takes the target's place
+        std::optional<WriteResult> result;
+    };
+    std::vector<Entry> entries;
+    QSet<QByteArray> cleared; // folders already rid of what killed runs left
+    qint64 bytes = 0;
+    QElapsedTimer age;
+    int waiting = 0;
+
+    static int maxWaiting()
+    {
+        // Each waiting file holds a descriptor: a quarter of what the process may open.
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+            return 256;
+        return int(qBound<rlim_t>(1, limit.rlim_cur / 4, 256));
+    }
+
+    ~Private()
+    {
+        for (Entry& entry : entries) {
+            if (entry.replacement.fd >= 0)
+                detail::discarded(entry.replacement, QString());
+        }
+    }
+};
+
+WriteGroup::WriteGroup() : d_(std::make_unique<Private>())
+{
+    refuseFileSizeSignal();
+}
+
+WriteGroup::~WriteGroup() = default;
+
+void WriteGroup::add(const QString& path, const QByteArray& bytes)
+{
+    using namespace detail;
+    if (d_->entries.empty())
+        d_->age.start();
+    Private::Entry& entry =
+        d_->entries.emplace_back(Private::Entry{Target(followLinks(path)), {}, {}});
+    Target& target = entry.target;
+    Way way = Way::Replace;
+    if (auto refusal = chooseWay(target, way)) {
+        entry.result = *refusal;
+        return;
+    }
+    if (way == Way::Replace) {
+        if (!d_->cleared.contains(target.folderName)) {
+            clearLeftovers(target.folderName);
+            d_->cleared.insert(target.folderName);
+        }
+        Prepared prepared = prepareReplacement(target, bytes);
+        if (prepared.refusal) {
+            entry.result = *prepared.refusal;
+            return;
+        }
+        if (!prepared.inPlace) {
+            entry.replacement = prepared.replacement;
+            d_->bytes += bytes.size();
+            ++d_->waiting;
+            return;
+        }
+    }
+    entry.result = writeInPlace(target, bytes);
+}
+
+bool WriteGroup::full() const
+{
+    return d_->waiting >= Private::maxWaiting() || d_->bytes >= (qint64(32) << 20) ||
+           (!d_->entries.empty() && d_->age.elapsed() >= 1000);
+}
+
+bool WriteGroup::isEmpty() const
+{
+    return d_->entries.empty();
+}
+
+std::vector<WriteResult> WriteGroup::commit()
+{
+    using namespace detail;
+    std::vector<Private::Entry>& entries = d_->entries;
+    const auto waiting = [](const Private::Entry& entry) {
+        return entry.replacement.fd >= 0;
+    };
+
+    // Confirmed by one sync of each file system where that is enough; file by file elsewhere,
+    // and wherever that sync failed, to find which file it was.
+    // A file alone on its file system is synced alone, which costs less.
+    QHash<dev_t, int> onDevice;
+    for (const Private::Entry& entry : entries) {
+        if (waiting(entry))
+            ++onDevice[entry.replacement.device];
+    }
+    QHash<dev_t, bool> confirmedByOne;
+    for (const Private::Entry& entry : entries) {
+        const dev_t device = entry.replacement.device;
+        if (waiting(entry) && !confirmedByOne.contains(device))
+            confirmedByOne.insert(device, onDevice.value(device) > 1 &&
+                                              oneSyncConfirmsAll(entry.replacement.fd) &&
+                                              ::syncfs(entry.replacement.fd) == 0);
+    }
+    for (Private::Entry& entry : entries) {
+        if (!waiting(entry) || confirmedByOne.value(entry.replacement.device))
+            continue;
+        if (const int error = syncFile(entry.replacement.fd))
+            entry.result = WriteResult::refused(
+                discarded(entry.replacement, notConfirmed(systemReason(error))));
+    }
+    for (Private::Entry& entry : entries) {
+        if (waiting(entry)) {
+            if (auto refusal = place(entry.target, entry.replacement))
+                entry.result = *refusal;
+        }
+    }
+    // Each folder synced once, for all the names it received.
+    QHash<QByteArray, int> folderErrors;
+    for (const Private::Entry& entry : entries) {
+        if (waiting(entry) && !folderErrors.contains(entry.target.folderName))
+            folderErrors.insert(entry.target.folderName,
+                                syncFolder(entry.target.folderName, entry.replacement.fd));
+    }
+    std::vector<WriteResult> results;
+    results.reserve(entries.size());
+    for (Private::Entry& entry : entries) {
+        if (waiting(entry))
+            entry.result = settle(entry.replacement, folderErrors.value(entry.target.folderName));
+        results.push_back(*entry.result);
+    }
+    entries.clear();
+    d_->bytes = 0;
+    d_->waiting = 0;
+    return results;
+}
+
+void refuseFileSizeSignal()
+{
+    struct sigaction current
+    {
+    };
+    // A handler someone installed is theirs to keep.
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        std::signal(SIGXFSZ, SIG_IGN);
+}
+
+} // namespace contour
