@@ -17,6 +17,11 @@
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+#ifdef Q_OS_WIN
+#include <windows.h>
 #endif
 
 using namespace testing;
@@ -419,6 +424,64 @@ private slots:
             QDir(path(u"entiers"_qs)).entryList(QDir::Files | QDir::Hidden),
             (QStringList{u"Varnel entier 1 x 4.dat"_qs, kSample, u"Varnel entier 5 x 12.dat"_qs}));
 #endif
+    }
+
+    // The input that the output would replace, named otherwise than the output: by a second
+    // name (hard link), and on Windows in another case or by its short name. Still one file:
+    // refused before anything is written.
+    void inputsNamedOtherwiseAreNeverWrittenOver_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("a second name") << u"link"_qs;
+        QTest::newRow("another case") << u"case"_qs;
+        QTest::newRow("short name") << u"short"_qs;
+    }
+
+    void inputsNamedOtherwiseAreNeverWrittenOver()
+    {
+        QFETCH(QString, form);
+        writeFile(path(kSample), kSmall);
+        QString given;
+        if (form == u"link") {
+#ifdef Q_OS_WIN
+            QVERIFY(CreateHardLinkW(reinterpret_cast<const wchar_t*>(path(u"lien.dat"_qs).utf16()),
+                                    reinterpret_cast<const wchar_t*>(path(kSample).utf16()),
+                                    nullptr));
+#else
+            QCOMPARE(::link(QFile::encodeName(path(kSample)).constData(),
+                            QFile::encodeName(path(u"lien.dat"_qs)).constData()),
+                     0);
+#endif
+            given = u"lien.dat"_qs;
+        } else {
+#ifndef Q_OS_WIN
+            QSKIP("names in another case, and short names, are the same file on Windows only");
+#else
+            if (form == u"case") {
+                given = kSample.toUpper();
+            } else {
+                wchar_t shortName[MAX_PATH];
+                const DWORD size =
+                    GetShortPathNameW(reinterpret_cast<const wchar_t*>(
+                                          QDir::toNativeSeparators(path(kSample)).utf16()),
+                                      shortName, MAX_PATH);
+                QVERIFY(size > 0 && size < MAX_PATH);
+                given = QFileInfo(QString::fromWCharArray(shortName, int(size))).fileName();
+                if (given.compare(kSample, Qt::CaseInsensitive) == 0)
+                    QSKIP("this volume gives no short names");
+            }
+#endif
+        }
+        const Run done = run({u"-c"_qs, u"demi.dat"_qs, given});
+        QCOMPARE(done.status, 1);
+        QCOMPARE(done.err,
+                 QStringLiteral("demi.dat : Sauvegarde impossible : Le fichier « ./Varnel "
+                                "entier 12 x 180.dat » n'a pas été enregistré : c'est « "
+                                "%1 », un des fichiers à convertir, que « demi.dat » "
+                                "aurait remplacé.\n")
+                     .arg(given));
+        QCOMPARE(done.out, given + u" → ./Varnel entier 1 x 4.dat : 4 points\n"_qs);
+        QCOMPARE(contents(path(kSample)), kSmall);
     }
 
     // A platform that needs a display, and none: the window would abort, the conversion runs.

@@ -4,18 +4,23 @@
 
 #include "contour/DatReader.h"
 #include "contour/DatWriter.h"
+#include "contour/FileWrite_p.h"
 #include "contour/SystemError.h"
 #include "window/DrawingSurface.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #ifdef Q_OS_WIN
 #include <aclapi.h>
@@ -244,10 +249,30 @@ private slots:
         } counter(&paints);
         w->Trace_Out->installEventFilter(&counter);
         QTimer tick;
+        bool intrudedDrop = false;
         QObject::connect(&tick, &QTimer::timeout, [&] {
             cursors << (QApplication::overrideCursor() ? QApplication::overrideCursor()->shape()
                                                        : Qt::ArrowCursor);
             w->Trace_Out->update();
+        });
+        // Meanwhile a screen reader presses « Sauver », a file is dropped on the window, and a
+        // file handed to the program arrives: nothing starts inside the save.
+        bool intruded = false;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (intruded || !QApplication::overrideCursor())
+                return;
+            intruded = true;
+            QAccessibleInterface* button = QAccessible::queryAccessibleInterface(w->Bt_Sauve);
+            QVERIFY(button && button->actionInterface());
+            button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            QMimeData dragged;
+            dragged.setUrls({QUrl::fromLocalFile(path(u"demi.dat"_qs))});
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &dragged, Qt::LeftButton,
+                                  Qt::NoModifier);
+            QCoreApplication::sendEvent(w.get(), &enter);
+            intrudedDrop = enter.isAccepted();
+            QMetaObject::invokeMethod(
+                w.get(), [&] { w->openFile(path(u"demi.dat"_qs)); }, Qt::QueuedConnection);
         });
         tick.start(20);
         QVERIFY(press(w->Bt_Sauve));
@@ -255,11 +280,130 @@ private slots:
         QVERIFY2(cursors.contains(Qt::WaitCursor), "no busy cursor while waiting");
         QVERIFY2(paints > 3, qPrintable(QString::number(paints)));
         QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(intruded);
+        QVERIFY(!intrudedDrop);
         QCOMPARE(messages.shown.size(), 1);
         QCOMPARE(messages.shown[0].text, u"Sauvegarde de  31 points effectuée"_qs);
         QCOMPARE(contents(target), fixture("entier_exemple.dat"));
+        QVERIFY(w->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), w->Bt_Sauve);
+        // The file handed over meanwhile is loaded once the save is told: the output side
+        // closes, as a load does.
+        QTRY_VERIFY(!w->Bt_Sauve->isEnabled());
+        QCOMPARE(messages.shown.size(), 1);
         holder.kill();
         holder.waitForFinished();
+#endif
+    }
+
+    // ReplaceFileW moved the earlier file to its backup name, could not put the new one in its
+    // place, and the earlier one cannot come back either: nothing more is tried, nothing is
+    // removed, and the message says where both are. When it can come back, the save is tried
+    // again as for a held file, and the earlier file stays whole.
+    void halfFailedReplacement_data()
+    {
+        QTest::addColumn<bool>("comesBack");
+        QTest::newRow("the earlier file cannot come back") << false;
+        QTest::newRow("the earlier file comes back") << true;
+    }
+
+    void halfFailedReplacement()
+    {
+#ifndef Q_OS_WIN
+        QSKIP("ReplaceFileW is Windows'");
+#else
+        QFETCH(bool, comesBack);
+        const QString target = path(u"cible.dat"_qs);
+        writeFile(target, kEarlier);
+        auto& calls = contour::detail::windowsReplaceCalls();
+        const contour::detail::WindowsReplaceCalls real = calls;
+        int replaces = 0;
+        calls.replaceFile = [&](const wchar_t* replaced, const wchar_t*, const wchar_t* backup) {
+            ++replaces;
+            MoveFileExW(replaced, backup, 0);
+            SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
+            return 0;
+        };
+        calls.moveFile = [&](const wchar_t* from, const wchar_t* to, unsigned long flags) {
+            if (!comesBack && QString::fromWCharArray(from).endsWith(u".bak")) {
+                SetLastError(ERROR_ACCESS_DENIED);
+                return 0;
+            }
+            return real.moveFile(from, to, flags);
+        };
+        contour::WorkingState state = fourPoints();
+        const contour::Message message =
+            contour::saveWholeContour(state, dir_.path(), u"cible.dat"_qs, QLocale::c());
+        calls = real;
+
+        QCOMPARE(message.title, u"Sauvegarde impossible"_qs);
+        checkFrench(message.text);
+        if (comesBack) {
+            QVERIFY2(replaces > 1, "tried again");
+            QCOMPARE(contents(target), kEarlier);
+            QCOMPARE(listing(), QStringList{u"cible.dat"_qs});
+            return;
+        }
+        QCOMPARE(replaces, 1);
+        const QString backup = QStringLiteral(".varnel-%1-0.bak").arg(GetCurrentProcessId());
+        const QStringList left = listing();
+        QCOMPARE(left.size(), 2);
+        QVERIFY2(left.contains(backup), qPrintable(left.join(u", ")));
+        const QString temporary = left.at(left.at(0) == backup ? 1 : 0);
+        QVERIFY2(temporary.endsWith(u".tmp"), qPrintable(temporary));
+        QCOMPARE(contents(path(backup)), kEarlier);
+        QCOMPARE(contents(path(temporary)), kFourPointsFile);
+        QCOMPARE(message.text,
+                 QStringLiteral("Le fichier « %1 » n'a pas été enregistré : Windows n'a pu ni le "
+                                "remplacer ni remettre l'ancien à sa place (accès refusé) : le "
+                                "contenu précédent est dans « %2 » et le nouveau dans « %3 » ; "
+                                "renommez l'un des deux « cible.dat ».")
+                     .arg(native(target), native(path(backup)), native(path(temporary))));
+        // A later save does not take the earlier contents away.
+        const contour::Message again =
+            contour::saveWholeContour(state, dir_.path(), u"cible.dat"_qs, QLocale::c());
+        QCOMPARE(again.style, contour::MessageStyle::Plain);
+        QCOMPARE(contents(path(backup)), kEarlier);
+#endif
+    }
+
+    // A file handed to the program, or dropped, under another case or its short name: Windows
+    // takes it for the same file, and so does the window.
+    void namesWindowsTakesForTheSameFile_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("another case") << u"case"_qs;
+        QTest::newRow("short name") << u"short"_qs;
+    }
+
+    void namesWindowsTakesForTheSameFile()
+    {
+#ifndef Q_OS_WIN
+        QSKIP("names without regard to case, and short names, are Windows'");
+#else
+        QFETCH(QString, form);
+        const QString file = path(u"demi varnel exemple.dat"_qs);
+        writeFile(file, fixture("demi_exemple.dat"));
+        QString given = file;
+        if (form == u"case") {
+            given = dir_.path() + u"/DEMI VARNEL EXEMPLE.DAT"_qs;
+        } else {
+            wchar_t shortName[MAX_PATH];
+            const DWORD size =
+                GetShortPathNameW(contour::win32Path(file).c_str(), shortName, MAX_PATH);
+            QVERIFY(size > 0 && size < MAX_PATH);
+            given = QString::fromWCharArray(shortName, int(size));
+            if (QFileInfo(given).fileName().compare(QFileInfo(file).fileName(),
+                                                    Qt::CaseInsensitive) == 0)
+                QSKIP("this volume gives no short names");
+        }
+        Recorder messages;
+        auto w = showWindow(dir_.path(), messages);
+        QVERIFY(w);
+        w->openFile(given);
+        QCOMPARE(messages.shown, QList<contour::Message>{});
+        QCOMPARE(w->File_In->selectedName(), u"demi varnel exemple.dat"_qs);
+        QCOMPARE(w->state().Nb_In, qint16(16));
 #endif
     }
 

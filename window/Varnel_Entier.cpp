@@ -5,6 +5,7 @@
 #include "contour/Construction.h"
 #include "contour/DatReader.h"
 #include "contour/DatWriter.h"
+#include "contour/FileIdentity.h"
 #include "contour/Title.h"
 #include "window/CaptionFit.h"
 #include "window/DrawingSurface.h"
@@ -22,12 +23,14 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace window {
 
@@ -302,24 +305,47 @@ void Varnel_Entier::Bt_Process_Click()
 // Save: the whole-contour file is written and the outcome told.
 void Varnel_Entier::Bt_Sauve_Click()
 {
+    if (saving_)
+        return;
     // While the save waits for another program to let go of the file, the window says it is busy
-    // and keeps repainting, but takes no input.
+    // and keeps repainting, but takes nothing: no input, no drop, no action of a screen reader.
+    saving_ = true;
+    QPointer<QWidget> focused;
     bool busy = false;
-    const auto waiting = [&busy] {
+    const auto waiting = [&] {
         if (!busy) {
             QApplication::setOverrideCursor(Qt::WaitCursor);
+            focused = QApplication::focusWidget();
+            setEnabled(false);
             busy = true;
         }
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     const contour::Message message = contour::saveWholeContour(
         state_, File_Out->folder(), Txt_File_Out->text(), locale_, waiting);
-    if (busy)
+    if (busy) {
+        setEnabled(true);
+        if (focused)
+            focused->setFocus();
         QApplication::restoreOverrideCursor(); // before the message box shows
+    }
+    saving_ = false;
     tell(message);
-    // The new file shows in the output list; nothing else changes.
-    if (message.style == contour::MessageStyle::Plain)
+    // The new file shows in the output list, confirmed or not; nothing else changes.
+    if (message.style == contour::MessageStyle::Plain ||
+        message.title == u"Sauvegarde non confirmée")
         File_Out->refresh();
+    // What arrived meanwhile, in its order.
+    for (const auto& work : std::exchange(afterSave_, {}))
+        QMetaObject::invokeMethod(this, work, Qt::QueuedConnection);
+}
+
+void Varnel_Entier::whenNotSaving(std::function<void()> work)
+{
+    if (saving_)
+        afterSave_.append(std::move(work));
+    else
+        work();
 }
 
 void Varnel_Entier::Drv_In_Change()
@@ -461,7 +487,7 @@ void Varnel_Entier::dragEnterEvent(QDragEnterEvent* event)
 void Varnel_Entier::dragMoveEvent(QDragMoveEvent* event)
 {
     const auto path = draggedDatPath(event->mimeData());
-    if (path && isRegularFile(*path))
+    if (!saving_ && path && isRegularFile(*path))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -472,7 +498,7 @@ void Varnel_Entier::dragMoveEvent(QDragMoveEvent* event)
 void Varnel_Entier::dropEvent(QDropEvent* event)
 {
     const auto path = draggedDatPath(event->mimeData());
-    if (!path) {
+    if (!path || saving_) {
         event->ignore(); // never accepted while dragged
         return;
     }
@@ -491,8 +517,10 @@ void Varnel_Entier::dropEvent(QDropEvent* event)
         QMetaObject::invokeMethod(
             this,
             [this, said] {
-                for (const contour::Message& message : said)
-                    messages_->show(message);
+                whenNotSaving([this, said] {
+                    for (const contour::Message& message : said)
+                        messages_->show(message);
+                });
             },
             Qt::QueuedConnection);
     }
@@ -500,6 +528,10 @@ void Varnel_Entier::dropEvent(QDropEvent* event)
 
 void Varnel_Entier::openFile(const QString& path)
 {
+    if (saving_) {
+        whenNotSaving([this, path] { openFile(path); });
+        return;
+    }
     const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     if (!selectInputFile(file, u"Ouverture impossible"_qs, u"ne peut pas être ouvert"_qs))
         return;
@@ -519,7 +551,8 @@ bool Varnel_Entier::selectInputFile(const QString& path, const QString& title,
     QString reason;
     if (!isRegularFile(path, &reason))
         return refuse(reason);
-    const QFileInfo file(path);
+    // Listed as the system stores it: on Windows another case or a short name finds the file.
+    const QFileInfo file(contour::nameOnDisk(path));
     // The input list offers DAT files only: another file could be neither shown nor loaded.
     if (!QDir::match(File_In->pattern(), file.fileName()))
         return refuse(QStringLiteral("seuls les fichiers « %1 » peuvent être chargés")

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -109,11 +110,16 @@ private:
     bool selectInputFile(const QString& path, const QString& title, const QString& cannot);
     // Shows a message, or holds it while a drop is under way.
     void tell(const contour::Message& message);
+    // Runs now, or once the save that is waiting for another program ends: nothing may start
+    // inside it.
+    void whenNotSaving(std::function<void()> work);
 
     Drives drives_;
     std::unique_ptr<MessageBoxes> ownBoxes_;
     MessageSink* messages_;
     QList<contour::Message>* heldMessages_ = nullptr;
+    bool saving_ = false;
+    QList<std::function<void()>> afterSave_;
     QLocale locale_ = QLocale::system();
     contour::WorkingState state_;
 };
