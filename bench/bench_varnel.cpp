@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -244,6 +245,19 @@ double runToEnd(const QString& program, const QStringList& arguments)
     return elapsed;
 }
 
+// The 200 points of the batch's half contours.
+QByteArray halfContourBody()
+{
+    QByteArray body;
+    char line[64];
+    for (int i = 1; i <= 200; ++i) {
+        const double x = i <= 100 ? (100 - i) / 99.0 : (i - 100) / 100.0;
+        const double y = i == 100 ? 0.0 : -0.1 * x * (1 - x) - 0.0001 * (i % 7);
+        body.append(line, std::snprintf(line, sizeof line, "%.6f %.6f\r\n", x, y));
+    }
+    return body;
+}
+
 // 2000 half contours of 200 points converted by one run of the program, against a floor that
 // reads each input and writes the same output bytes with plain POSIX calls.
 void batch(int runs, const QString& scratch)
@@ -252,13 +266,7 @@ void batch(int runs, const QString& scratch)
     QDir(scratch).mkpath(u"lot/demis"_qs);
     QDir(scratch).mkpath(u"lot/entiers"_qs);
     QDir(scratch).mkpath(u"lot/plancher"_qs);
-    QByteArray body;
-    char line[64];
-    for (int i = 1; i <= 200; ++i) {
-        const double x = i <= 100 ? (100 - i) / 99.0 : (i - 100) / 100.0;
-        const double y = i == 100 ? 0.0 : -0.1 * x * (1 - x) - 0.0001 * (i % 7);
-        body.append(line, std::snprintf(line, sizeof line, "%.6f %.6f\r\n", x, y));
-    }
+    const QByteArray body = halfContourBody();
     QStringList inputs;
     for (int n = 1; n <= kFiles; ++n) {
         inputs << QStringLiteral("%1/lot/demis/demi%2.dat").arg(scratch).arg(n, 4, 10, QChar(u'0'));
@@ -292,7 +300,41 @@ void batch(int runs, const QString& scratch)
     }
     add(u"batch, 2000 files of 200 points → 391, one run"_qs, converted.median(), u"ms"_qs,
         plain.median(), 2000, 2.0);
-    add(u"  (information) files per second"_qs, kFiles / (converted.median() / 1000), u"files/s"_qs, 0, 0, 0);
+    add(u"  (information) files per second"_qs, kFiles / (converted.median() / 1000), u"files/s"_qs,
+        0, 0, 0);
+}
+
+// The same batch with its files on the disk and in memory, runs alternating: what confirming
+// every file with the disk costs.
+void batchOnTheDisk(int runs, const QString& memory, const QString& disk)
+{
+    const auto prepare = [](const QString& scratch) {
+        QStringList inputs;
+        QDir(scratch).mkpath(u"disque/demis"_qs);
+        QDir(scratch).mkpath(u"disque/entiers"_qs);
+        const QByteArray body = halfContourBody();
+        for (int n = 1; n <= 2000; ++n) {
+            inputs << QStringLiteral("%1/disque/demis/demi%2.dat")
+                          .arg(scratch)
+                          .arg(n, 4, 10, QChar(u'0'));
+            writeFile(inputs.back(),
+                      QStringLiteral("Varnel : %1 x 24 - lot\r\n").arg(n).toLatin1() + body);
+        }
+        return QStringList{u"-o"_qs, scratch + u"/disque/entiers"_qs} + inputs;
+    };
+    const QString program = QStringLiteral(VARNEL_PROGRAM);
+    const QStringList onDisk = prepare(disk), inMemory = prepare(memory);
+    // The first run of each makes the files; the runs measured replace them, as a run again does.
+    runToEnd(program, onDisk);
+    runToEnd(program, inMemory);
+    Sample diskTimes, memoryTimes;
+    for (int i = 0; i < runs; ++i) {
+        diskTimes.values.push_back(runToEnd(program, onDisk));
+        memoryTimes.values.push_back(runToEnd(program, inMemory));
+    }
+    add(QStringLiteral("batch, 2000 files on the disk (%1) against /dev/shm")
+            .arg(QString::fromUtf8(QStorageInfo(disk).fileSystemType())),
+        diskTimes.median(), u"ms"_qs, memoryTimes.median(), 0, 1.5);
 }
 
 void startUp(int runs, const QByteArray& platform, const QString& label, const QString& scratch)
@@ -350,6 +392,11 @@ int main(int argc, char* argv[])
 
     // Many files converted without a window.
     batch(slowRuns, dir.path());
+    {
+        // A folder on the disk that holds the build, beside the timing programs.
+        QTemporaryDir disk(QCoreApplication::applicationDirPath() + u"/varnel-bench-XXXXXX"_qs);
+        batchOnTheDisk(slowRuns, dir.path(), disk.path());
+    }
 
     // The command handlers, each with the window painted again.
     Recorder messages;

@@ -62,7 +62,8 @@ std::vector<Conversion> BatchConversion::convertNext()
 
     const QString folder = outputFolder_.isEmpty() ? QFileInfo(done.input).path() : outputFolder_;
     done.output = joinedPath(folder, name);
-    if (auto refused = collision(done.output, done.input)) {
+    const QString outputIdentity = fileIdentity(done.output);
+    if (auto refused = collision(outputIdentity, done.output, done.input)) {
         done.refusal = std::move(refused);
         return settled();
     }
@@ -74,7 +75,7 @@ std::vector<Conversion> BatchConversion::convertNext()
     done.output = state->Fichier_Out;
     done.points = state->Nb_Out;
     // Known by its name until it is written, then by what it has become.
-    writtenByIdentity_.insert(fileIdentity(done.output), done.input);
+    writtenByIdentity_.insert(outputIdentity, done.input);
     group_.add(done.output, wholeContourBytes(*state, locale_));
     inGroup_.push_back(told_.size() - 1);
     if (group_.full())
@@ -116,9 +117,9 @@ std::vector<Conversion> BatchConversion::settled()
     return std::exchange(told_, {});
 }
 
-std::optional<Message> BatchConversion::collision(const QString& output, const QString& input) const
+std::optional<Message> BatchConversion::collision(const QString& target, const QString& output,
+                                                  const QString& input) const
 {
-    const QString target = fileIdentity(output);
     const auto refuse = [&output](const QString& reason) {
         return critical(
             QStringLiteral("Le fichier « %1 » n'a pas été enregistré : %2").arg(output, reason),

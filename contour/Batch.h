@@ -47,7 +47,9 @@ public:
     std::vector<Conversion> finish();
 
 private:
-    std::optional<Message> collision(const QString& output, const QString& input) const;
+    // Why the output, known by its identity, may not be written for that input, if it may not.
+    std::optional<Message> collision(const QString& identity, const QString& output,
+                                     const QString& input) const;
     void commit();
     std::vector<Conversion> settled();
 

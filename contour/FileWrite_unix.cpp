@@ -157,8 +157,9 @@ int createBeside(const Target& target, Replacement& made)
 {
     const mode_t mode = target.exists ? 0600 : 0666;
     for (int tries = 0; tries < 100; ++tries) {
-        made.temporary = QFile::encodeName(
-            besideName(target.folder, ::getpid(), nextBeside++, QStringLiteral("tmp")));
+        static const pid_t self = ::getpid();
+        made.temporary =
+            QFile::encodeName(besideName(target.folder, self, nextBeside++, QStringLiteral("tmp")));
         made.fd = ::open(made.temporary.constData(),
                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, mode);
         if (made.fd >= 0) {
@@ -275,13 +276,8 @@ bool keepAttributes(const QByteArray& from, int to)
 }
 
 // The earlier file's owner, group, mode and attributes, given to the new contents.
-bool keepIdentity(const Target& target, int fd)
+bool keepIdentity(const Target& target, int fd, const struct stat& made)
 {
-    struct stat made
-    {
-    };
-    if (::fstat(fd, &made) != 0)
-        return false;
     // Owner first: changing it clears the set-id bits that the mode then puts back.
     if ((made.st_uid != target.info.st_uid || made.st_gid != target.info.st_gid) &&
         ::fchown(fd, target.info.st_uid, target.info.st_gid) != 0)
@@ -355,7 +351,7 @@ Prepared prepareReplacement(const Target& target, const QByteArray& bytes)
     made.device = created.st_dev;
     // What the replacement could not keep, writing in place keeps. Should the new file stay
     // behind, unlocked, the next save into the folder clears it.
-    if (target.exists && !keepIdentity(target, made.fd)) {
+    if (target.exists && !keepIdentity(target, made.fd, created)) {
         discarded(made, QString());
         prepared.inPlace = true;
         return prepared;
@@ -556,15 +552,13 @@ public:
     qint64 bytes = 0;
     QElapsedTimer age;
     int waiting = 0;
-
-    static int maxWaiting()
-    {
-        // Each waiting file holds a descriptor: a quarter of what the process may open.
+    // Each waiting file holds a descriptor: a quarter of what the process may open.
+    const int maxWaiting = [] {
         rlimit limit{};
         if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
             return 256;
         return int(qBound<rlim_t>(1, limit.rlim_cur / 4, 256));
-    }
+    }();
 
     ~Private()
     {
@@ -617,7 +611,7 @@ void WriteGroup::add(const QString& path, const QByteArray& bytes)
 
 bool WriteGroup::full() const
 {
-    return d_->waiting >= Private::maxWaiting() || d_->bytes >= (qint64(32) << 20) ||
+    return d_->waiting >= d_->maxWaiting || d_->bytes >= (qint64(32) << 20) ||
            (!d_->entries.empty() && d_->age.elapsed() >= 1000);
 }
 

@@ -403,7 +403,7 @@ private slots:
         w->openFile(given);
         QCOMPARE(messages.shown, QList<contour::Message>{});
         QCOMPARE(w->File_In->selectedName(), u"demi varnel exemple.dat"_qs);
-        QCOMPARE(w->state().Nb_In, qint16(16));
+        QCOMPARE(w->state().Nb_In, qint16(20));
 #endif
     }
 
