@@ -367,6 +367,26 @@ private slots:
 #endif
     }
 
+    // A name typed with « .lnk » is the name of a file: a shortcut of that name is written
+    // over like any file, and what it points to is left alone.
+    void aShortcutNameIsAFile()
+    {
+#ifndef Q_OS_WIN
+        QSKIP("shortcuts (.lnk) are Windows'");
+#else
+        const QString pointed = path(u"vise.dat"_qs);
+        writeFile(pointed, kEarlier);
+        QVERIFY(QFile::link(pointed, path(u"raccourci.lnk"_qs))); // a shell shortcut on Windows
+        contour::WorkingState state = fourPoints();
+        const contour::Message message =
+            contour::saveWholeContour(state, dir_.path(), u"raccourci.lnk"_qs, QLocale::c());
+        QCOMPARE(message.style, contour::MessageStyle::Plain);
+        QCOMPARE(contents(path(u"raccourci.lnk"_qs)), kFourPointsFile);
+        QCOMPARE(contents(pointed), kEarlier);
+        QCOMPARE(listing(), (QStringList{u"raccourci.lnk"_qs, u"vise.dat"_qs}));
+#endif
+    }
+
     // A file handed to the program, or dropped, under another case or its short name: Windows
     // takes it for the same file, and so does the window.
     void namesWindowsTakesForTheSameFile_data()
