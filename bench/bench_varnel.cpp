@@ -26,6 +26,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -305,7 +306,8 @@ void batch(int runs, const QString& scratch)
 }
 
 // The same batch with its files on the disk and in memory, runs alternating: what confirming
-// every file with the disk costs.
+// every file with the disk costs, into an empty folder (a first run) and over the files of an
+// earlier run (a run again, where the disk also frees the files replaced).
 void batchOnTheDisk(int runs, const QString& memory, const QString& disk)
 {
     const auto prepare = [](const QString& scratch) {
@@ -322,19 +324,50 @@ void batchOnTheDisk(int runs, const QString& memory, const QString& disk)
         }
         return QStringList{u"-o"_qs, scratch + u"/disque/entiers"_qs} + inputs;
     };
+    // An empty output folder, its earlier files' blocks given back before the run.
+    const auto emptied = [](const QString& scratch) {
+        QDir(scratch + u"/disque/entiers"_qs).removeRecursively();
+        QDir(scratch).mkpath(u"disque/entiers"_qs);
+        ::sync();
+    };
     const QString program = QStringLiteral(VARNEL_PROGRAM);
     const QStringList onDisk = prepare(disk), inMemory = prepare(memory);
-    // The first run of each makes the files; the runs measured replace them, as a run again does.
+    // The least that confirmed replacements cost on the disk, with no number read or written.
     runToEnd(program, onDisk);
-    runToEnd(program, inMemory);
-    Sample diskTimes, memoryTimes;
+    const QString written = disk + u"/disque/entiers/Varnel entier 1 x 48.dat"_qs;
+    QFile first(written);
+    if (!first.open(QIODevice::ReadOnly))
+        qFatal("the batch wrote nothing on the disk");
+    const QByteArray bytes = first.readAll();
+    writeFile(disk + u"/disque/corps"_qs, bytes.sliced(bytes.indexOf('\n') + 1));
+    const QStringList floorOnDisk =
+        QStringList{u"--confirme"_qs, disk + u"/disque/corps"_qs, disk + u"/disque/entiers"_qs} +
+        onDisk.mid(2);
+    const QString floor = QCoreApplication::applicationDirPath() + u"/batch_floor"_qs;
+    Sample diskNew, memoryNew, diskAgain, memoryAgain, floorNew, floorAgain;
     for (int i = 0; i < runs; ++i) {
-        diskTimes.values.push_back(runToEnd(program, onDisk));
-        memoryTimes.values.push_back(runToEnd(program, inMemory));
+        emptied(disk);
+        diskNew.values.push_back(runToEnd(program, onDisk));
+        emptied(memory);
+        memoryNew.values.push_back(runToEnd(program, inMemory));
+        ::sync();
+        diskAgain.values.push_back(runToEnd(program, onDisk));
+        memoryAgain.values.push_back(runToEnd(program, inMemory));
+        emptied(disk);
+        floorNew.values.push_back(runToEnd(floor, floorOnDisk));
+        ::sync();
+        floorAgain.values.push_back(runToEnd(floor, floorOnDisk));
     }
-    add(QStringLiteral("batch, 2000 files on the disk (%1) against /dev/shm")
-            .arg(QString::fromUtf8(QStorageInfo(disk).fileSystemType())),
-        diskTimes.median(), u"ms"_qs, memoryTimes.median(), 0, 1.5);
+    const QString type = QString::fromUtf8(QStorageInfo(disk).fileSystemType());
+    add(QStringLiteral("batch, 2000 files on the disk (%1) against /dev/shm, new files").arg(type),
+        diskNew.median(), u"ms"_qs, memoryNew.median(), 0, 1.5);
+    add(u"  (information) confirmed writes alone on the disk, new files, against /dev/shm"_qs,
+        floorNew.median(), u"ms"_qs, memoryNew.median(), 0, 1.5);
+    add(QStringLiteral("batch, 2000 files on the disk (%1) against /dev/shm, files replaced")
+            .arg(type),
+        diskAgain.median(), u"ms"_qs, memoryAgain.median(), 0, 1.5);
+    add(u"  (information) confirmed writes alone on the disk, files replaced, against /dev/shm"_qs,
+        floorAgain.median(), u"ms"_qs, memoryAgain.median(), 0, 1.5);
 }
 
 void startUp(int runs, const QByteArray& platform, const QString& label, const QString& scratch)

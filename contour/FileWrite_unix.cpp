@@ -20,10 +20,13 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -538,6 +541,65 @@ WriteResult writeFile(const QString& path, const QByteArray& bytes,
 
 } // namespace detail
 
+namespace {
+
+// Closes, on a thread of its own, the earlier files that a group's new ones replaced: the system
+// frees their blocks then, which on some disks (ext4 with online discard) costs more than writing
+// the new ones, while the batch goes on with its next files.
+class Releaser
+{
+public:
+    ~Releaser()
+    {
+        if (!thread_.joinable())
+            return;
+        {
+            std::lock_guard lock(mutex_);
+            ending_ = true;
+        }
+        ready_.notify_one();
+        thread_.join();
+    }
+
+    void release(std::vector<int> files)
+    {
+        if (files.empty())
+            return;
+        {
+            std::lock_guard lock(mutex_);
+            files_.insert(files_.end(), files.begin(), files.end());
+        }
+        if (!thread_.joinable())
+            thread_ = std::thread([this] { run(); });
+        ready_.notify_one();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ready_.wait(lock, [this] { return ending_ || !files_.empty(); });
+            std::vector<int> files = std::exchange(files_, {});
+            const bool ending = ending_;
+            lock.unlock();
+            for (const int fd : files)
+                ::close(fd);
+            lock.lock();
+            if (ending && files_.empty())
+                return;
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::vector<int> files_;
+    bool ending_ = false;
+    std::thread thread_;
+};
+
+} // namespace
+
 class WriteGroup::Private
 {
 public:
@@ -552,13 +614,15 @@ public:
     qint64 bytes = 0;
     QElapsedTimer age;
     int waiting = 0;
-    // Each waiting file holds a descriptor: a quarter of what the process may open.
+    // Each waiting file holds a descriptor, and so does the earlier file it replaces until it is
+    // released: together, half of what the process may open.
     const int maxWaiting = [] {
         rlimit limit{};
         if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
             return 256;
         return int(qBound<rlim_t>(1, limit.rlim_cur / 4, 256));
     }();
+    Releaser releaser; // last: it ends before the rest
 
     ~Private()
     {
@@ -651,11 +715,18 @@ std::vector<WriteResult> WriteGroup::commit()
             entry.result = WriteResult::refused(
                 discarded(entry.replacement, notConfirmed(systemReason(error))));
     }
+    // The earlier files stay open until released, so that freeing them does not hold the batch.
+    std::vector<int> earlier;
     for (Private::Entry& entry : entries) {
-        if (waiting(entry)) {
-            if (auto refusal = place(entry.target, entry.replacement))
-                entry.result = *refusal;
-        }
+        if (!waiting(entry))
+            continue;
+        const int held = entry.target.exists ? ::open(entry.target.name.constData(),
+                                                      O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)
+                                             : -1;
+        if (auto refusal = place(entry.target, entry.replacement))
+            entry.result = *refusal;
+        if (held >= 0)
+            earlier.push_back(held);
     }
     // Each folder synced once, for all the names it received.
     QHash<QByteArray, int> folderErrors;
@@ -674,6 +745,7 @@ std::vector<WriteResult> WriteGroup::commit()
     entries.clear();
     d_->bytes = 0;
     d_->waiting = 0;
+    d_->releaser.release(std::move(earlier));
     return results;
 }
 
