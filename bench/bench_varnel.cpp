@@ -399,9 +399,34 @@ void startUp(int runs, const QByteArray& platform, const QString& label, const Q
 
 } // namespace
 
+// The table of every row measured.
+int report(int runs, int slowRuns, bool quick)
+{
+    std::printf("| what | median | reference (same run) | ratio | target | met |\n");
+    std::printf("|---|---|---|---|---|---|\n");
+    bool allMet = true;
+    for (const Row& row : rows) {
+        const QString reference =
+            row.reference > 0 ? QStringLiteral("%1 %2").arg(row.reference, 0, 'f', 3).arg(row.unit)
+                              : u"—"_qs;
+        const QString ratio = row.reference > 0
+                                  ? QStringLiteral("%1 ×").arg(row.value / row.reference, 0, 'f', 2)
+                                  : u"—"_qs;
+        std::printf("| %s | %.3f %s | %s | %s | %s | %s |\n", qPrintable(row.what), row.value,
+                    qPrintable(row.unit), qPrintable(reference), qPrintable(ratio),
+                    qPrintable(row.target), row.met ? "yes" : "NO");
+        allMet = allMet && row.met;
+    }
+    std::printf("\n%d runs per row (%d for the folders and start-up)%s.\n", runs, slowRuns,
+                quick ? ", quick mode: figures are not meaningful" : "");
+    return 0;
+}
+
 int main(int argc, char* argv[])
 {
+    // --quick: each measure once; --lot: the batch alone.
     const bool quick = argc > 1 && QByteArray(argv[1]) == "--quick";
+    const bool batchOnly = argc > 1 && QByteArray(argv[1]) == "--lot";
     const int runs = quick ? 1 : 51;
     const int slowRuns = quick ? 1 : 11;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -430,6 +455,8 @@ int main(int argc, char* argv[])
         QTemporaryDir disk(QCoreApplication::applicationDirPath() + u"/varnel-bench-XXXXXX"_qs);
         batchOnTheDisk(slowRuns, dir.path(), disk.path());
     }
+    if (batchOnly)
+        return report(runs, slowRuns, quick);
 
     // The command handlers, each with the window painted again.
     Recorder messages;
@@ -493,22 +520,5 @@ int main(int argc, char* argv[])
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
         startUp(slowRuns, "xcb", u"Xvfb"_qs, dir.path());
 
-    std::printf("| what | median | reference (same run) | ratio | target | met |\n");
-    std::printf("|---|---|---|---|---|---|\n");
-    bool allMet = true;
-    for (const Row& row : rows) {
-        const QString reference =
-            row.reference > 0 ? QStringLiteral("%1 %2").arg(row.reference, 0, 'f', 3).arg(row.unit)
-                              : u"—"_qs;
-        const QString ratio = row.reference > 0
-                                  ? QStringLiteral("%1 ×").arg(row.value / row.reference, 0, 'f', 2)
-                                  : u"—"_qs;
-        std::printf("| %s | %.3f %s | %s | %s | %s | %s |\n", qPrintable(row.what), row.value,
-                    qPrintable(row.unit), qPrintable(reference), qPrintable(ratio),
-                    qPrintable(row.target), row.met ? "yes" : "NO");
-        allMet = allMet && row.met;
-    }
-    std::printf("\n%d runs per row (%d for the folders and start-up)%s.\n", runs, slowRuns,
-                quick ? ", quick mode: figures are not meaningful" : "");
-    return 0;
+    return report(runs, slowRuns, quick);
 }

@@ -77,25 +77,23 @@ std::vector<Conversion> BatchConversion::convertNext()
     // Known by its name until it is written, then by what it has become.
     writtenByIdentity_.insert(outputIdentity, done.input);
     group_.add(done.output, wholeContourBytes(*state, locale_));
-    inGroup_.push_back(told_.size() - 1);
-    if (group_.full())
-        commit();
+    inGroup_.push_back(firstTold_ + qsizetype(told_.size()) - 1);
+    settle(group_.takeReady());
     return settled();
 }
 
 std::vector<Conversion> BatchConversion::finish()
 {
-    if (!group_.isEmpty())
-        commit();
+    settle(group_.finish());
     return settled();
 }
 
-void BatchConversion::commit()
+// The group's results, given to its conversions in the order it holds them.
+void BatchConversion::settle(const std::vector<WriteResult>& results)
 {
-    const std::vector<WriteResult> results = group_.commit();
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        Conversion& done = told_.at(inGroup_.at(i));
-        const WriteResult& result = results.at(i);
+    for (const WriteResult& result : results) {
+        Conversion& done = told_.at(std::size_t(inGroup_.front() - firstTold_));
+        inGroup_.pop_front();
         if (result.outcome == WriteResult::Outcome::Written) {
             done.note = result.reason;
             writtenByIdentity_.insert(fileIdentity(done.output), done.input);
@@ -106,15 +104,20 @@ void BatchConversion::commit()
         done.refusal = saveMessage(done.output, qint16(done.points), result);
         done.points = 0;
     }
-    inGroup_.clear();
 }
 
-// The conversions told so far, once none before them waits for its group.
+// The conversions told so far that no conversion before them still waits for its group.
 std::vector<Conversion> BatchConversion::settled()
 {
-    if (!inGroup_.empty())
-        return {};
-    return std::exchange(told_, {});
+    const qsizetype end =
+        inGroup_.empty() ? firstTold_ + qsizetype(told_.size()) : inGroup_.front();
+    std::vector<Conversion> told;
+    while (firstTold_ < end) {
+        told.push_back(std::move(told_.front()));
+        told_.pop_front();
+        ++firstTold_;
+    }
+    return told;
 }
 
 std::optional<Message> BatchConversion::collision(const QString& target, const QString& output,

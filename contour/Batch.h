@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -50,7 +51,7 @@ private:
     // Why the output, known by its identity, may not be written for that input, if it may not.
     std::optional<Message> collision(const QString& identity, const QString& output,
                                      const QString& input) const;
-    void commit();
+    void settle(const std::vector<WriteResult>& results);
     std::vector<Conversion> settled();
 
     QStringList inputs_;
@@ -63,8 +64,9 @@ private:
     QHash<QString, QString> inputsByIdentity_;
     QHash<QString, QString> writtenByIdentity_; // output identity → the input it came from
     WriteGroup group_;
-    std::vector<Conversion> told_;     // in input order; those in the group are not settled yet
-    std::vector<std::size_t> inGroup_; // indices into told_, in the order the group holds them
+    std::deque<Conversion> told_;   // in input order; those in the group are not settled yet
+    qsizetype firstTold_ = 0;       // the number, in the run, of told_'s first conversion
+    std::deque<qsizetype> inGroup_; // numbers of those in the group, in the order it holds them
 };
 
 } // namespace contour

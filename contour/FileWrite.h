@@ -45,26 +45,27 @@ struct WriteResult
 WriteResult writeKeepingIdentity(const QString& path, const QByteArray& bytes,
                                  const std::function<void()>& whileWaiting = {});
 
-// Several files saved as writeKeepingIdentity saves one, with one confirmation for them all
-// where the system offers it: each file's new contents are written beside it, one sync of their
-// file system confirms them (each file is then synced alone to find which failed, if one did),
-// they take their places, and each folder is synced once. Until commit, every earlier file is as
-// it was; a group dropped without commit, or a run killed, leaves no file that a later save into
-// the folder does not clear.
+// Several files saved as writeKeepingIdentity saves one, with one confirmation for many where the
+// system offers it: each file's new contents are written beside it, one sync of their file
+// system confirms a group of them (each file is then synced alone to find which failed, if one
+// did), they take their places, and each folder is synced once. Until then, every earlier file
+// is as it was; a group dropped unfinished, or a run killed, leaves no file that a later save
+// into the folder does not clear. The files are written on a thread of their own, while the
+// caller makes the next ones; a group is confirmed when it holds many files or many bytes, or
+// a second after its first file.
 class WriteGroup
 {
 public:
     WriteGroup();
-    ~WriteGroup(); // what was not committed is dropped
+    ~WriteGroup(); // what was not finished is dropped
     WriteGroup(const WriteGroup&) = delete;
     WriteGroup& operator=(const WriteGroup&) = delete;
 
     void add(const QString& path, const QByteArray& bytes);
-    // When the group should be committed: many files, many bytes, or a second since the first.
-    bool full() const;
-    bool isEmpty() const;
-    // The result of each file added since the last commit, in the order added.
-    std::vector<WriteResult> commit();
+    // The results known so far, of the files in the order added; none is given twice.
+    std::vector<WriteResult> takeReady();
+    // Confirms what is still waiting: the results not taken yet, in the order added.
+    std::vector<WriteResult> finish();
 
     class Private;
 

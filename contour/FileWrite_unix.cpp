@@ -20,9 +20,11 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -543,22 +545,22 @@ WriteResult writeFile(const QString& path, const QByteArray& bytes,
 
 namespace {
 
-// Closes, on a thread of its own, the earlier files that a group's new ones replaced: the system
-// frees their blocks then, which on some disks (ext4 with online discard) costs more than writing
-// the new ones, while the batch goes on with its next files.
+// Closes, on threads of their own, the earlier files that a group's new ones replaced: the
+// system frees their blocks then, which on some disks (ext4 with online discard, which waits for
+// the disk at each file) costs more than writing the new ones, while the batch goes on. Several
+// threads, so that those waits overlap.
 class Releaser
 {
 public:
     ~Releaser()
     {
-        if (!thread_.joinable())
-            return;
         {
             std::lock_guard lock(mutex_);
             ending_ = true;
         }
-        ready_.notify_one();
-        thread_.join();
+        ready_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
     }
 
     void release(std::vector<int> files)
@@ -569,25 +571,26 @@ public:
             std::lock_guard lock(mutex_);
             files_.insert(files_.end(), files.begin(), files.end());
         }
-        if (!thread_.joinable())
-            thread_ = std::thread([this] { run(); });
-        ready_.notify_one();
+        while (threads_.size() < kThreads)
+            threads_.emplace_back([this] { run(); });
+        ready_.notify_all();
     }
 
 private:
+    static constexpr std::size_t kThreads = 4;
+
     void run()
     {
         std::unique_lock lock(mutex_);
         for (;;) {
             ready_.wait(lock, [this] { return ending_ || !files_.empty(); });
-            std::vector<int> files = std::exchange(files_, {});
-            const bool ending = ending_;
+            if (files_.empty())
+                return; // ending, and nothing left
+            const int fd = files_.back();
+            files_.pop_back();
             lock.unlock();
-            for (const int fd : files)
-                ::close(fd);
+            ::close(fd);
             lock.lock();
-            if (ending && files_.empty())
-                return;
         }
     }
 
@@ -595,11 +598,13 @@ private:
     std::condition_variable ready_;
     std::vector<int> files_;
     bool ending_ = false;
-    std::thread thread_;
+    std::vector<std::thread> threads_;
 };
 
 } // namespace
 
+// The caller writes each group's new contents; a thread of its own confirms the group and puts
+// its files in place, while the caller writes the next group.
 class WriteGroup::Private
 {
 public:
@@ -609,28 +614,148 @@ public:
         detail::Replacement replacement; // open until it takes the target's place
         std::optional<WriteResult> result;
     };
-    std::vector<Entry> entries;
-    QSet<QByteArray> cleared; // folders already rid of what killed runs left
-    qint64 bytes = 0;
-    QElapsedTimer age;
-    int waiting = 0;
-    // Each waiting file holds a descriptor, and so does the earlier file it replaces until it is
-    // released: together, half of what the process may open.
-    const int maxWaiting = [] {
-        rlimit limit{};
-        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-            return 256;
-        return int(qBound<rlim_t>(1, limit.rlim_cur / 4, 256));
-    }();
-    Releaser releaser; // last: it ends before the rest
+    using Group = std::vector<Entry>;
 
     ~Private()
     {
-        for (Entry& entry : entries) {
-            if (entry.replacement.fd >= 0)
-                detail::discarded(entry.replacement, QString());
+        if (worker_.joinable()) {
+            {
+                std::lock_guard lock(mutex_);
+                ending_ = true;
+            }
+            toWorker_.notify_one();
+            worker_.join();
+        }
+        for (Group* group : {&entries_, &committing_}) {
+            for (Entry& entry : *group) {
+                if (entry.replacement.fd >= 0)
+                    detail::discarded(entry.replacement, QString());
+            }
+        }
+        for (Group& group : groups_) {
+            for (Entry& entry : group) {
+                if (entry.replacement.fd >= 0)
+                    detail::discarded(entry.replacement, QString());
+            }
         }
     }
+
+    // The file's new contents written beside it, to wait for the group's confirmation; or
+    // written in place, or refused, at once.
+    void prepare(const QString& path, const QByteArray& bytes)
+    {
+        using namespace detail;
+        if (entries_.empty())
+            age_.start();
+        ++added_;
+        Entry& entry = entries_.emplace_back(Entry{Target(followLinks(path)), {}, {}});
+        Target& target = entry.target;
+        Way way = Way::Replace;
+        if (auto refusal = chooseWay(target, way)) {
+            entry.result = *refusal;
+        } else if (way == Way::Replace) {
+            if (!cleared_.contains(target.folderName)) {
+                clearLeftovers(target.folderName);
+                cleared_.insert(target.folderName);
+            }
+            Prepared prepared = prepareReplacement(target, bytes);
+            if (prepared.refusal) {
+                entry.result = *prepared.refusal;
+            } else if (!prepared.inPlace) {
+                entry.replacement = prepared.replacement;
+                bytes_ += bytes.size();
+                ++waiting_;
+            } else {
+                entry.result = writeInPlace(target, bytes);
+            }
+        } else {
+            entry.result = writeInPlace(target, bytes);
+        }
+        if (waiting_ >= maxWaiting_ || bytes_ >= (qint64(32) << 20) || age_.elapsed() >= 1000)
+            handOver();
+    }
+
+    std::vector<WriteResult> takeReady()
+    {
+        std::lock_guard lock(mutex_);
+        return std::exchange(ready_, {});
+    }
+
+    std::vector<WriteResult> finish()
+    {
+        if (!entries_.empty())
+            handOver();
+        std::unique_lock lock(mutex_);
+        toCaller_.wait(lock, [this] { return told_ == added_; });
+        return std::exchange(ready_, {});
+    }
+
+private:
+    // The group goes to the thread that confirms it; one more may wait for it, no more.
+    void handOver()
+    {
+        std::unique_lock lock(mutex_);
+        toCaller_.wait(lock, [this] { return groups_.empty(); });
+        groups_.push_back(std::exchange(entries_, {}));
+        if (!worker_.joinable())
+            worker_ = std::thread([this] { run(); });
+        lock.unlock();
+        toWorker_.notify_one();
+        bytes_ = 0;
+        waiting_ = 0;
+    }
+
+    void run()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            toWorker_.wait(lock, [this] { return ending_ || !groups_.empty(); });
+            if (ending_)
+                return;
+            committing_ = std::move(groups_.front());
+            groups_.pop_front();
+            lock.unlock();
+            toCaller_.notify_all();
+            std::vector<WriteResult> results = commit(committing_);
+            committing_.clear();
+            lock.lock();
+            told_ += qsizetype(results.size());
+            ready_.insert(ready_.end(), std::make_move_iterator(results.begin()),
+                          std::make_move_iterator(results.end()));
+            toCaller_.notify_all();
+        }
+    }
+
+    std::vector<WriteResult> commit(Group& entries);
+
+    // The caller's own.
+    Group entries_;
+    QSet<QByteArray> cleared_; // folders already rid of what killed runs left
+    qint64 bytes_ = 0;
+    QElapsedTimer age_;
+    int waiting_ = 0;
+    qsizetype added_ = 0;
+    // Each waiting file holds a descriptor, and so does the earlier file it replaces until it is
+    // released; two groups may wait at once: together, most of what the process may open.
+    const int maxWaiting_ = [] {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+            return 256;
+        return int(qBound<rlim_t>(1, limit.rlim_cur / 6, 256));
+    }();
+
+    // Shared with the thread that confirms.
+    std::mutex mutex_;
+    std::condition_variable toWorker_, toCaller_;
+    std::deque<Group> groups_;
+    std::vector<WriteResult> ready_;
+    qsizetype told_ = 0;
+    bool ending_ = false;
+    std::thread worker_;
+
+    // That thread's own.
+    Group committing_;
+    Releaser releaser_;
 };
 
 WriteGroup::WriteGroup() : d_(std::make_unique<Private>())
@@ -642,73 +767,43 @@ WriteGroup::~WriteGroup() = default;
 
 void WriteGroup::add(const QString& path, const QByteArray& bytes)
 {
-    using namespace detail;
-    if (d_->entries.empty())
-        d_->age.start();
-    Private::Entry& entry =
-        d_->entries.emplace_back(Private::Entry{Target(followLinks(path)), {}, {}});
-    Target& target = entry.target;
-    Way way = Way::Replace;
-    if (auto refusal = chooseWay(target, way)) {
-        entry.result = *refusal;
-        return;
-    }
-    if (way == Way::Replace) {
-        if (!d_->cleared.contains(target.folderName)) {
-            clearLeftovers(target.folderName);
-            d_->cleared.insert(target.folderName);
-        }
-        Prepared prepared = prepareReplacement(target, bytes);
-        if (prepared.refusal) {
-            entry.result = *prepared.refusal;
-            return;
-        }
-        if (!prepared.inPlace) {
-            entry.replacement = prepared.replacement;
-            d_->bytes += bytes.size();
-            ++d_->waiting;
-            return;
-        }
-    }
-    entry.result = writeInPlace(target, bytes);
+    d_->prepare(path, bytes);
 }
 
-bool WriteGroup::full() const
+std::vector<WriteResult> WriteGroup::takeReady()
 {
-    return d_->waiting >= d_->maxWaiting || d_->bytes >= (qint64(32) << 20) ||
-           (!d_->entries.empty() && d_->age.elapsed() >= 1000);
+    return d_->takeReady();
 }
 
-bool WriteGroup::isEmpty() const
+std::vector<WriteResult> WriteGroup::finish()
 {
-    return d_->entries.empty();
+    return d_->finish();
 }
 
-std::vector<WriteResult> WriteGroup::commit()
+std::vector<WriteResult> WriteGroup::Private::commit(Group& entries)
 {
     using namespace detail;
-    std::vector<Private::Entry>& entries = d_->entries;
-    const auto waiting = [](const Private::Entry& entry) {
+    const auto waiting = [](const Entry& entry) {
         return entry.replacement.fd >= 0;
     };
 
     // Confirmed by one sync of each file system where that is enough; file by file elsewhere,
-    // and wherever that sync failed, to find which file it was.
-    // A file alone on its file system is synced alone, which costs less.
+    // and wherever that sync failed, to find which file it was. A file alone on its file system
+    // is synced alone, which costs less.
     QHash<dev_t, int> onDevice;
-    for (const Private::Entry& entry : entries) {
+    for (const Entry& entry : entries) {
         if (waiting(entry))
             ++onDevice[entry.replacement.device];
     }
     QHash<dev_t, bool> confirmedByOne;
-    for (const Private::Entry& entry : entries) {
+    for (const Entry& entry : entries) {
         const dev_t device = entry.replacement.device;
         if (waiting(entry) && !confirmedByOne.contains(device))
             confirmedByOne.insert(device, onDevice.value(device) > 1 &&
                                               oneSyncConfirmsAll(entry.replacement.fd) &&
                                               ::syncfs(entry.replacement.fd) == 0);
     }
-    for (Private::Entry& entry : entries) {
+    for (Entry& entry : entries) {
         if (!waiting(entry) || confirmedByOne.value(entry.replacement.device))
             continue;
         if (const int error = syncFile(entry.replacement.fd))
@@ -717,7 +812,7 @@ std::vector<WriteResult> WriteGroup::commit()
     }
     // The earlier files stay open until released, so that freeing them does not hold the batch.
     std::vector<int> earlier;
-    for (Private::Entry& entry : entries) {
+    for (Entry& entry : entries) {
         if (!waiting(entry))
             continue;
         const int held = entry.target.exists ? ::open(entry.target.name.constData(),
@@ -730,22 +825,19 @@ std::vector<WriteResult> WriteGroup::commit()
     }
     // Each folder synced once, for all the names it received.
     QHash<QByteArray, int> folderErrors;
-    for (const Private::Entry& entry : entries) {
+    for (const Entry& entry : entries) {
         if (waiting(entry) && !folderErrors.contains(entry.target.folderName))
             folderErrors.insert(entry.target.folderName,
                                 syncFolder(entry.target.folderName, entry.replacement.fd));
     }
     std::vector<WriteResult> results;
     results.reserve(entries.size());
-    for (Private::Entry& entry : entries) {
+    for (Entry& entry : entries) {
         if (waiting(entry))
             entry.result = settle(entry.replacement, folderErrors.value(entry.target.folderName));
         results.push_back(*entry.result);
     }
-    entries.clear();
-    d_->bytes = 0;
-    d_->waiting = 0;
-    d_->releaser.release(std::move(earlier));
+    releaser_.release(std::move(earlier));
     return results;
 }
 

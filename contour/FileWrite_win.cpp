@@ -276,17 +276,12 @@ void WriteGroup::add(const QString& path, const QByteArray& bytes)
     d_->results.push_back(writeKeepingIdentity(path, bytes));
 }
 
-bool WriteGroup::full() const
+std::vector<WriteResult> WriteGroup::takeReady()
 {
-    return !d_->results.empty();
+    return std::exchange(d_->results, {});
 }
 
-bool WriteGroup::isEmpty() const
-{
-    return d_->results.empty();
-}
-
-std::vector<WriteResult> WriteGroup::commit()
+std::vector<WriteResult> WriteGroup::finish()
 {
     return std::exchange(d_->results, {});
 }
