@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 
 #include "contour/Batch.h"
+#include "contour/Legal.h"
 #include "contour/WorkingState.h"
 #include "window/Drives.h"
 
@@ -12,14 +13,16 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #ifdef Q_OS_WIN
-#include <io.h>
 #include <windows.h>
+
+#include <shellapi.h>
 #endif
 
 namespace {
@@ -46,17 +49,51 @@ const char16_t kUsage[] =
     u"  -h, --help       affiche cette aide\n"
     u"  -V, --version    affiche la version\n"
     u"\n"
-    u"Exemple : varnel-entier -o entiers demis/*.dat\n"
+    u"Exemples : varnel-entier -o entiers demis/*.dat      (Linux)\n"
+    u"           varnel-entier -o entiers demis\\*.dat     (Windows : cmd, PowerShell)\n"
     u"\n"
     u"Une ligne par fichier converti sur la sortie standard, une ligne par fichier refusé sur la\n"
     u"sortie d'erreur, avec le titre et le texte du message de la fenêtre. Code de retour : 0 si\n"
     u"tout est converti, 1 si un fichier au moins est refusé, 2 pour une erreur d'utilisation.\n";
 
-// Texts go out in UTF-8, which the consoles of both systems are told to show.
+#ifdef Q_OS_WIN
+// Where a stream goes. A window program attached to its parent's console has no standard handles
+// of its own: it writes to the console itself.
+HANDLE handleOf(std::FILE* stream)
+{
+    const HANDLE handle = GetStdHandle(stream == stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE)
+        return handle;
+    static const HANDLE console =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    return console;
+}
+#endif
+
+// On Linux, UTF-8. On Windows, a console is written with its own Unicode call, so that accents
+// show whatever its code page, which stays as it was; a file or a pipe receives UTF-8 with
+// Windows' line ends, which type and Notepad show.
 void print(std::FILE* stream, const QString& text)
 {
+#ifdef Q_OS_WIN
+    const HANDLE handle = handleOf(stream);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+        return;
+    DWORD mode = 0, written = 0;
+    if (GetConsoleMode(handle, &mode)) {
+        const std::wstring wide = text.toStdWString();
+        WriteConsoleW(handle, wide.data(), DWORD(wide.size()), &written, nullptr);
+        return;
+    }
+    QString lines = text;
+    lines.replace(u"\n"_qs, u"\r\n"_qs);
+    const QByteArray bytes = lines.toUtf8();
+    WriteFile(handle, bytes.constData(), DWORD(bytes.size()), &written, nullptr);
+#else
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+#endif
 }
 
 int usageError(const QString& problem)
@@ -66,20 +103,63 @@ int usageError(const QString& problem)
     return 2;
 }
 
-// A window program has no console of its own: on Windows it writes to that of the command that
-// started it, if its output goes nowhere else.
+// The window program has no console of its own: on Windows it writes to that of the command that
+// started it, if its output goes nowhere else. The console program has one already.
 void useParentConsole()
 {
 #ifdef Q_OS_WIN
-    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-        if (_fileno(stdout) < 0 || _get_osfhandle(_fileno(stdout)) < 0)
-            std::freopen("CONOUT$", "w", stdout);
-        if (_fileno(stderr) < 0 || _get_osfhandle(_fileno(stderr)) < 0)
-            std::freopen("CONOUT$", "w", stderr);
-    }
-    SetConsoleOutputCP(CP_UTF8);
+    AttachConsole(ATTACH_PARENT_PROCESS);
 #endif
 }
+
+// Whether a name matches a pattern of « * » and « ? », without regard to case.
+bool matchesWildcard(QStringView pattern, QStringView name)
+{
+    if (pattern == u"*.*")
+        pattern = u"*"; // what Windows users type for every file
+    qsizetype p = 0, n = 0, star = -1, resume = 0;
+    const auto same = [](QChar a, QChar b) {
+        return a.toUpper() == b.toUpper();
+    };
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == u'*') {
+            star = p++;
+            resume = n;
+        } else if (p < pattern.size() && (pattern[p] == u'?' || same(pattern[p], name[n]))) {
+            ++p;
+            ++n;
+        } else if (star >= 0) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
+}
+
+#ifdef Q_OS_WIN
+// A name as CommandLineToArgvW reads it back: quoted, with the backslashes before the closing
+// quote doubled.
+QString quotedArgument(const QString& argument)
+{
+    QString quoted = u"\""_qs;
+    qsizetype backslashes = 0;
+    for (const QChar c : argument) {
+        if (c == u'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted += QString(c == u'"' ? backslashes * 2 + 1 : backslashes, u'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted += QString(backslashes * 2, u'\\');
+    return quoted + u'"';
+}
+#endif
 
 // An option that takes no value given one (« --convertir=oui »), which the parser would report
 // in English and without its name.
@@ -135,6 +215,76 @@ WindowStart windowStart(const QStringList& names, const QString& currentFolder)
     return start;
 }
 
+QStringList expandWildcards(const QStringList& names, QStringList& unmatched)
+{
+    QStringList expanded;
+    for (const QString& name : names) {
+        const qsizetype cut = qMax(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+        const QString pattern = name.sliced(cut + 1);
+        if (!pattern.contains(u'*') && !pattern.contains(u'?')) {
+            expanded << name;
+            continue;
+        }
+        const QString prefix = name.left(cut + 1);
+        QStringList matches;
+        const QDir folder(prefix.isEmpty() ? u"."_qs : prefix);
+        for (const QString& entry : folder.entryList(QDir::Files, QDir::NoSort)) {
+            if (matchesWildcard(pattern, entry))
+                matches << entry;
+        }
+        std::sort(matches.begin(), matches.end(), [](const QString& a, const QString& b) {
+            const int order = a.compare(b, Qt::CaseInsensitive);
+            return order != 0 ? order < 0 : a < b;
+        });
+        if (matches.isEmpty())
+            unmatched << name;
+        for (const QString& match : matches)
+            expanded << prefix + match;
+    }
+    return expanded;
+}
+
+#ifdef Q_OS_WIN
+std::optional<int> handOverToTheWindowProgram(int argc, char* argv[])
+{
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    // The names as the system holds them, whatever its code page.
+    int count = 0;
+    wchar_t** given = CommandLineToArgvW(GetCommandLineW(), &count);
+    QStringList names;
+    for (int i = 1; given && i < count; ++i)
+        names << QString::fromWCharArray(given[i]);
+    LocalFree(given);
+    if (!names.isEmpty() && names.first() == u"--")
+        names.removeFirst();
+
+    std::wstring self(32768, L'\0');
+    self.resize(GetModuleFileNameW(nullptr, self.data(), DWORD(self.size())));
+    QString window = QString::fromStdWString(self);
+    if (!window.endsWith(u".com", Qt::CaseInsensitive))
+        return std::nullopt;
+    window = window.chopped(4) + u".exe"_qs;
+    if (GetFileAttributesW(reinterpret_cast<const wchar_t*>(window.utf16())) ==
+        INVALID_FILE_ATTRIBUTES)
+        return std::nullopt;
+    QString command = quotedArgument(window);
+    if (!names.isEmpty())
+        command += u" -- "_qs + quotedArgument(names.first());
+    std::wstring line = command.toStdWString();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(reinterpret_cast<const wchar_t*>(window.utf16()), line.data(), nullptr,
+                        nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+        return std::nullopt;
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    reportNotOpened(names.mid(1));
+    return 0;
+}
+#endif
+
 void reportNotOpened(const QStringList& names)
 {
     if (names.isEmpty())
@@ -178,17 +328,20 @@ int runCommandLine(int argc, char* argv[])
         return 0;
     }
     if (parser.isSet(version)) {
-        // The version the caption and the titles carry, without its "v".
-        print(stdout,
-              QStringLiteral("%1 %2\n").arg(QString::fromUtf16(kProgram),
-                                            QString::fromUtf16(contour::kVersion).sliced(1)));
+        // The version the caption and the titles carry, without its "v", then the legal notice.
+        print(stdout, contour::versionLine() + u'\n' + contour::legalNotice() + u'\n');
         return 0;
     }
     if (!parser.isSet(convert) && !parser.isSet(output))
         return usageError(
             u"donnez -c pour convertir, ou les noms seuls pour ouvrir la fenêtre."_qs);
-    const QStringList files = parser.positionalArguments();
-    if (files.isEmpty())
+    QStringList files = parser.positionalArguments();
+    QStringList unmatched;
+#ifdef Q_OS_WIN
+    // Neither cmd nor PowerShell expands « *.dat »: each Windows program does.
+    files = expandWildcards(files, unmatched);
+#endif
+    if (files.isEmpty() && unmatched.isEmpty())
         return usageError(u"aucun fichier à convertir."_qs);
     const QString folder = parser.value(output);
     if (parser.isSet(output)) {
@@ -200,8 +353,11 @@ int runCommandLine(int argc, char* argv[])
                                   .arg(QDir::toNativeSeparators(folder)));
     }
 
+    for (const QString& pattern : unmatched)
+        print(stderr,
+              QStringLiteral("%1 : aucun fichier ne correspond à ce motif.\n").arg(pattern));
     contour::BatchConversion conversion(files, folder, QLocale::system());
-    int refused = 0;
+    int refused = int(unmatched.size());
     const auto tell = [&refused](const std::vector<contour::Conversion>& told) {
         for (const contour::Conversion& done : told) {
             if (done.refusal) {

@@ -14,6 +14,12 @@ int main(int argc, char* argv[])
     contour::refuseFileSizeSignal();
     if (wantsCommandLine(argc, argv))
         return runCommandLine(argc, argv);
+#ifdef VARNEL_CONSOLE_PROGRAM
+    // The console's program opens no window of its own: the window program does, and the
+    // console gets its prompt back at once, as after any window program.
+    if (const auto status = handOverToTheWindowProgram(argc, argv))
+        return *status;
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("varnel-entier"));
     // No display name: the window system would add it to the caption.

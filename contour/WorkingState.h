@@ -2,6 +2,8 @@
 
 #pragma once
 
+#include "contour/Version.h"
+
 #include <QDir>
 #include <QString>
 
@@ -11,9 +13,6 @@ namespace contour {
 
 inline constexpr qint16 kCapaciteIn = 1000;
 inline constexpr qint16 kCapaciteOut = 2000;
-
-// Built into the window caption and into every whole-contour title.
-inline constexpr char16_t kVersion[] = u"v1.0.2";
 
 // Everything the window works on. The arrays are 1-based (index 0 is never used), fixed for the
 // life of the window and never cleared: a command overwrites entries 1 to its count only.

@@ -53,12 +53,19 @@ inline QByteArray contents(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<illisible>");
 }
 
+// A whole contour's title: « Varnel : A x 2B - Entier - Mevrandot v<version> ».
+inline QString wholeTitle(const QString& dimensions)
+{
+    return u"Varnel : "_qs + dimensions + u" - Entier - Mevrandot "_qs +
+           QString::fromUtf16(contour::kVersion);
+}
+
 // A whole contour of four points, with numbers that test the writer's rounding, and the file it
 // makes.
 inline contour::WorkingState fourPoints()
 {
     contour::WorkingState state;
-    state.Commentaire_Out = u"Varnel : 12 x 180 - Entier - Mevrandot v1.0.2"_qs;
+    state.Commentaire_Out = wholeTitle(u"12 x 180"_qs);
     const double x[] = {0.5, 1.0 / 64, 0.123455, -12.5};
     const float y[] = {-0.25f, 0.1f, -0.123455f, -0.000001f};
     for (int i = 0; i < 4; ++i) {
@@ -70,7 +77,8 @@ inline contour::WorkingState fourPoints()
     return state;
 }
 
-inline const QByteArray kFourPointsFile = "Varnel : 12 x 180 - Entier - Mevrandot v1.0.2\r\n"
+inline const QByteArray kFourPointsFile = wholeTitle(u"12 x 180"_qs).toUtf8() +
+                                          "\r\n"
                                           "0.50000 -0.25000\r\n"
                                           "0.01563 0.10000\r\n"
                                           "0.12346 -0.12346\r\n"

@@ -346,14 +346,27 @@ private slots:
         for (const char* option : {"--version", "-V"}) {
             const Run done = run({QString::fromLatin1(option)});
             QCOMPARE(done.status, 0);
-            QCOMPARE(done.out, u"varnel-entier 1.0.2\n"_qs);
+            QCOMPARE(done.out,
+                     u"varnel-entier "_qs + QString::fromUtf16(contour::kVersion).sliced(1) +
+                         u"\nCopyright © 2026 Les auteurs de Varnel entier.\n"
+                         "Licence GPLv3+ : GNU GPL version 3 ou ultérieure "
+                         "<https://gnu.org/licenses/gpl.html>.\n"
+                         "Ceci est un logiciel libre : vous êtes libre de le modifier et de le "
+                         "redistribuer.\n"
+                         "Il n'y a AUCUNE GARANTIE, dans les limites permises par la loi.\n"_qs);
         }
         for (const char* option : {"--help", "-h"}) {
             const Run done = run({QString::fromLatin1(option)});
             QCOMPARE(done.status, 0);
             QVERIFY(done.out.startsWith(u"Usage : varnel-entier [FICHIER.dat | DOSSIER]\n"
                                         "        varnel-entier -c [-o DOSSIER] FICHIER.dat…\n"_qs));
-            QVERIFY(done.out.contains(u"Exemple : varnel-entier -o entiers demis/*.dat\n"_qs));
+            QString examples = u"Exemples : varnel-entier -o entiers demis/*.dat      (Linux)\n"
+                               "           varnel-entier -o entiers demis\\*.dat     (Windows : "
+                               "cmd, PowerShell)\n"_qs;
+#ifdef Q_OS_WIN
+            examples.replace(u'\\', u'/'); // as run() reads the output back there
+#endif
+            QVERIFY2(done.out.contains(examples), qPrintable(done.out));
             QVERIFY(done.out.contains(u"Code de retour : 0 si\ntout est converti"_qs));
             QCOMPARE(done.err, QString());
         }
@@ -424,6 +437,51 @@ private slots:
             QDir(path(u"entiers"_qs)).entryList(QDir::Files | QDir::Hidden),
             (QStringList{u"Varnel entier 1 x 4.dat"_qs, kSample, u"Varnel entier 5 x 12.dat"_qs}));
 #endif
+    }
+
+    // What Windows' shells leave to the program: « * » and « ? » in a name's last part, matched
+    // in its folder without regard to case, sorted by name; « [ » and « ] » as they are.
+    void wildcards_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("expanded");
+        QTest::addColumn<QStringList>("unmatched");
+        QTest::newRow("every .dat, any case, sorted by name")
+            << QStringList{u"motifs/*.dat"_qs}
+            << QStringList{u"motifs/[x].dat"_qs, u"motifs/a.dat"_qs, u"motifs/B.DAT"_qs}
+            << QStringList{};
+        QTest::newRow("one character")
+            << QStringList{u"motifs/?.DAT"_qs}
+            << QStringList{u"motifs/a.dat"_qs, u"motifs/B.DAT"_qs} << QStringList{};
+        QTest::newRow("every file") << QStringList{u"motifs/*.*"_qs}
+                                    << QStringList{u"motifs/[x].dat"_qs, u"motifs/a.dat"_qs,
+                                                   u"motifs/B.DAT"_qs, u"motifs/c.txt"_qs}
+                                    << QStringList{};
+        QTest::newRow("a pattern that matches nothing, between two names")
+            << QStringList{u"demi.dat"_qs, u"motifs/vide*.dat"_qs, u"petit.dat"_qs}
+            << QStringList{u"demi.dat"_qs, u"petit.dat"_qs} << QStringList{u"motifs/vide*.dat"_qs};
+        QTest::newRow("brackets are a name")
+            << QStringList{u"motifs/[x].dat"_qs, u"motifs/[ab].dat"_qs}
+            << QStringList{u"motifs/[x].dat"_qs, u"motifs/[ab].dat"_qs} << QStringList{};
+        QTest::newRow("in the current folder")
+            << QStringList{u"d*i.dat"_qs} << QStringList{u"demi.dat"_qs} << QStringList{};
+    }
+
+    void wildcards()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, expanded);
+        QFETCH(QStringList, unmatched);
+        QVERIFY(QDir(dir_.path()).mkpath(u"motifs/dossier.dat"_qs)); // a folder is no file
+        for (const char* name : {"a.dat", "B.DAT", "c.txt", "[x].dat", ".cache.dat"})
+            writeFile(path(u"motifs/"_qs + QLatin1StringView(name)), "Varnel : 1 x 2\r\n");
+        const QString here = QDir::currentPath();
+        QDir::setCurrent(dir_.path());
+        QStringList notMatched;
+        const QStringList got = expandWildcards(names, notMatched);
+        QDir::setCurrent(here);
+        QCOMPARE(got, expanded);
+        QCOMPARE(notMatched, unmatched);
     }
 
     // The input that the output would replace, named otherwise than the output: by a second
@@ -519,8 +577,7 @@ private slots:
         QCOMPARE(done.out, u"virgule.dat → ./Varnel entier 7.5 x 60.5.dat : 4 points\n"
                            "demi.dat → ./Varnel entier 12 x 180.dat : 31 points\n"_qs);
         QVERIFY(contents(path(u"Varnel entier 7.5 x 60.5.dat"_qs))
-                    .startsWith("Varnel : 7.5 x 60.5 - Entier - Mevrandot v1.0.2\r\n0.00000 "
-                                "0.00000\r\n"));
+                    .startsWith(wholeTitle(u"7.5 x 60.5"_qs).toUtf8() + "\r\n0.00000 0.00000\r\n"));
     }
 };
 

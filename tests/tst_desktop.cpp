@@ -289,6 +289,32 @@ private slots:
         QTRY_VERIFY(!drives->view()->isVisible());
     }
 
+    // F1, wherever the focus is: the program's version, copyright, licence and absence of
+    // warranty, in a box of its own; nothing else changes.
+    void aboutOnF1()
+    {
+        const QString before = describe(*w_);
+        for (QWidget* focus :
+             {static_cast<QWidget*>(w_->File_In), static_cast<QWidget*>(w_->Txt_File_Out)}) {
+            messages_.shown.clear();
+            focus->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+            QCOMPARE(messages_.shown.size(), 1);
+            const Message& about = messages_.shown[0];
+            QCOMPARE(about.title, u"À propos de Varnel entier"_qs);
+            QCOMPARE(about.style, MessageStyle::Plain);
+            QVERIFY2(about.text.startsWith(u"Varnel entier "_qs +
+                                           QString::fromUtf16(contour::kVersion).sliced(1) + u'\n'),
+                     qPrintable(about.text));
+            for (const QString& said :
+                 {u"Copyright © 2026 Les auteurs de Varnel entier."_qs,
+                  u"GNU GPL version 3 ou ultérieure"_qs,
+                  u"Il n'y a AUCUNE GARANTIE, dans les limites permises par la loi."_qs})
+                QVERIFY2(about.text.contains(said), qPrintable(about.text));
+        }
+        QCOMPARE(describe(*w_), before);
+    }
+
     void plotsSayWhatTheyShow()
     {
         const auto description = [](QWidget* widget) {

@@ -177,13 +177,13 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::newRow("NUL bytes") << QByteArray("Varnel : 1 x 2 - a\0b\0", 21)
                                    << QStringLiteral("Varnel : 1 x 2 - a%1b%1").arg(QChar(0))
-                                   << u"Varnel : 1 x 4 - Entier - Mevrandot v1.0.2"_qs;
+                                   << wholeTitle(u"1 x 4"_qs);
         QTest::newRow("invalid UTF-8")
             << QByteArray("Varnel : 1 x 2 - \xc3\x28 caf\xe9") << u"Varnel : 1 x 2 - Ã( café"_qs
-            << u"Varnel : 1 x 4 - Entier - Mevrandot v1.0.2"_qs;
+            << wholeTitle(u"1 x 4"_qs);
         QTest::newRow("markup stays text") << QByteArray("Varnel : 1 x 2 - <b>gras</b> &amp;")
                                            << u"Varnel : 1 x 2 - <b>gras</b> &amp;"_qs
-                                           << u"Varnel : 1 x 4 - Entier - Mevrandot v1.0.2"_qs;
+                                           << wholeTitle(u"1 x 4"_qs);
         const QByteArray longLine = "Varnel : 1 x 2 - " + QByteArray(200000, 'x');
         QTest::newRow("200 000 characters")
             << longLine << QString::fromLatin1(longLine) << QString();

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "TestFiles.h"
+
 #include "contour/NumberText.h"
 #include "contour/Title.h"
 
@@ -9,6 +11,8 @@
 #include <limits>
 
 using namespace contour;
+
+using testing::wholeTitle;
 
 class TestTitle : public QObject
 {
@@ -85,33 +89,34 @@ private slots:
         QTest::addColumn<QString>("name");
 
         QTest::newRow("plain") << u"C"_qs << u"Varnel : 12 x 90 - blabla"_qs
-                               << u"Varnel : 12 x 180 - Entier - Mevrandot v1.0.2"_qs
+                               << wholeTitle(u"12 x 180"_qs)
                                << u"Varnel entier 12 x 180.dat"_qs;
         QTest::newRow("decimals") << u"C"_qs << u"Varnel : 7.5 x 30.25 - x"_qs
-                                  << u"Varnel : 7.5 x 60.5 - Entier - Mevrandot v1.0.2"_qs
+                                  << wholeTitle(u"7.5 x 60.5"_qs)
                                   << u"Varnel entier 7.5 x 60.5.dat"_qs;
         QTest::newRow("first markers only") << u"C"_qs << u"Varnel : 10 x 20 - a : b x c - d"_qs
-                                            << u"Varnel : 10 x 40 - Entier - Mevrandot v1.0.2"_qs
+                                            << wholeTitle(u"10 x 40"_qs)
                                             << u"Varnel entier 10 x 40.dat"_qs;
         QTest::newRow("French comma") << u"fr_FR"_qs << u"Varnel : 7,5 x 30,25 - x"_qs
-                                      << u"Varnel : 7.5 x 60.5 - Entier - Mevrandot v1.0.2"_qs
+                                      << wholeTitle(u"7.5 x 60.5"_qs)
                                       << u"Varnel entier 7.5 x 60.5.dat"_qs;
         QTest::newRow("French locale, point in the file")
             << u"fr_FR"_qs << u"Varnel : 7.5 x 30.25 - x"_qs
-            << u"Varnel : 7.5 x 60.5 - Entier - Mevrandot v1.0.2"_qs
+            << wholeTitle(u"7.5 x 60.5"_qs)
             << u"Varnel entier 7.5 x 60.5.dat"_qs;
         QTest::newRow("German, below one") << u"de_DE"_qs << u"Varnel : 0,5 x 0,25 - a"_qs
-                                           << u"Varnel : .5 x .5 - Entier - Mevrandot v1.0.2"_qs
+                                           << wholeTitle(u".5 x .5"_qs)
                                            << u"Varnel entier .5 x .5.dat"_qs;
         QTest::newRow("negative") << u"C"_qs << u"Varnel : -3 x -1.5 - a"_qs
-                                  << u"Varnel :-3 x-3 - Entier - Mevrandot v1.0.2"_qs
+                                  << u"Varnel :-3 x-3 - Entier - Mevrandot "_qs +
+                                         QString::fromUtf16(contour::kVersion)
                                   << u"Varnel entier-3 x-3.dat"_qs;
         QTest::newRow("extra blanks") << u"C"_qs << u"Varnel :  12  x  90  - a"_qs
-                                      << u"Varnel : 12 x 180 - Entier - Mevrandot v1.0.2"_qs
+                                      << wholeTitle(u"12 x 180"_qs)
                                       << u"Varnel entier 12 x 180.dat"_qs;
         QTest::newRow("large B in exponent form")
             << u"C"_qs << u"Varnel : 1 x 6000000 - a"_qs
-            << u"Varnel : 1 x 1.2E+07 - Entier - Mevrandot v1.0.2"_qs
+            << wholeTitle(u"1 x 1.2E+07"_qs)
             << u"Varnel entier 1 x 1.2E+07.dat"_qs;
     }
 

@@ -125,7 +125,8 @@ private slots:
     {
         QCOMPARE(
             w_->windowTitle(),
-            u"Génération de fichiers DAT de varnels entiers à partir de demi varnels. v1.0.2"_qs);
+            u"Génération de fichiers DAT de varnels entiers à partir de demi varnels. "_qs +
+                QString::fromUtf16(contour::kVersion));
         QCOMPARE(w_->size(), QSize(550, 406));
         QCOMPARE(w_->minimumSize(), w_->maximumSize());
         QVERIFY(!w_->windowIcon().isNull());
@@ -392,7 +393,7 @@ private slots:
         QCOMPARE(messages_.shown.last().title, u"Alerte !"_qs);
         QVERIFY(messages_.shown.last().text.contains(u"« douze » n'est pas un nombre."_qs));
         QCOMPARE(w_->state().Nb_Out, qint16(31));
-        QCOMPARE(w_->state().Commentaire_Out, u"Varnel : 12 x 180 - Entier - Mevrandot v1.0.2"_qs);
+        QCOMPARE(w_->state().Commentaire_Out, wholeTitle(u"12 x 180"_qs));
         QCOMPARE(w_->Txt_File_Out->text(), u"Varnel entier 12 x 180.dat"_qs);
         QCOMPARE(w_->Trace_Out->segmentCount(), 2); // its axes only
     }

@@ -6,6 +6,7 @@
 #include "contour/DatReader.h"
 #include "contour/DatWriter.h"
 #include "contour/FileIdentity.h"
+#include "contour/Legal.h"
 #include "contour/Title.h"
 #include "window/CaptionFit.h"
 #include "window/DrawingSurface.h"
@@ -25,6 +26,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QUrl>
 
 #include <algorithm>
@@ -202,12 +204,25 @@ void Varnel_Entier::connectControls()
     connect(File_Out, &FileList::entrySelected, this, &Varnel_Entier::File_Out_Click);
     connect(Drv_In, &DriveList::aboutToShowDrives, this, &Varnel_Entier::refreshDrives);
     connect(Drv_Out, &DriveList::aboutToShowDrives, this, &Varnel_Entier::refreshDrives);
+    // F1: who made the program, its licence and its warranty, in a box of its own.
+    auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(about, &QShortcut::activated, this, &Varnel_Entier::showAbout);
     for (auto [folders, drives] : {std::pair{Dir_In, Drv_In}, std::pair{Dir_Out, Drv_Out}}) {
         connect(folders, &FolderList::openFailed, this,
                 [this, folders, drives](const QString& folder, const QString& reason) {
                     listFailure(cannotOpen(folder, reason), drives, folders);
                 });
     }
+}
+
+void Varnel_Entier::showAbout()
+{
+    whenNotSaving([this] {
+        tell({QStringLiteral("Varnel entier %1\nGénération de fichiers DAT de varnels entiers à "
+                             "partir de demi varnels.\n\n%2")
+                  .arg(QString::fromUtf16(contour::kVersion).sliced(1), contour::legalNotice()),
+              u"À propos de Varnel entier"_qs, contour::MessageStyle::Plain});
+    });
 }
 
 // The window is created: its caption.

@@ -72,6 +72,8 @@ public slots:
     void Drv_Out_Change();
     void Dir_Out_Change();
     void File_Out_Click();
+    // F1: the program's version, copyright, licence and absence of warranty.
+    void showAbout();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Varnel entier authors
+
+#pragma once
+
+#include <QString>
+
+namespace contour {
+
+// The program's name and version, « varnel-entier 1.0.2 ».
+QString versionLine();
+
+// Copyright, licence and the absence of warranty, in French as GNU programs say them: what
+// --version prints after its first line and the « À propos » box shows.
+QString legalNotice();
+
+} // namespace contour
