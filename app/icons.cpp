@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Varnel entier authors
 
 // Writes the program's icon for the desktop: PNG files for the hicolor theme, one per size, or
 // one Windows .ico holding every size.

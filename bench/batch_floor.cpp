@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Varnel entier authors
 
 // The floor of a batch conversion: each half contour read with plain POSIX calls, and its whole
 // contour written with the bytes the program writes (the title line of the file's number, then

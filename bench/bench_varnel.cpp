@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Varnel entier authors
 
 // Medians of the data path, the command handlers, the lists and the start-up, each beside the
 // reference it is judged against, measured in the same run. Usage: bench_varnel [--quick]

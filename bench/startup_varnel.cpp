@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Varnel entier authors
 
 // The program's own start-up, as app/main.cpp does it, ended at the first paint.
 #include "FirstPaint.h"

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Varnel entier authors
 # Writes CHANGELOG.md as a Debian changelog: one entry per "## VERSION — DATE" heading, each
 # "- " item as a "  * " item wrapped to 80 columns, signed by the package's maintainer.
 # The newest entry must be the version being packaged.

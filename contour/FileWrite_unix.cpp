@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Varnel entier authors
 
 // How a file is saved on Linux: new contents written beside it, confirmed by the system and
 // renamed over it, the folder then synced; or, where a replacement would change what the file

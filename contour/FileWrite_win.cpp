@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Varnel entier authors
 
 // How a file is saved on Windows: new contents written beside it and flushed, then put in its
 // place with ReplaceFileW as Windows editors do, which keeps the earlier file's attributes,

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Varnel entier authors
 
 // Any double and any float through the number texts: the five-decimal text must read back within
 // half a unit of its last decimal, and the title text within its seven significant digits.

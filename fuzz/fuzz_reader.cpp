@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Varnel entier authors
 
 // Any bytes as a half-contour file: either a load with sound points, or a refusal with its
 // message. An accepted load then goes through construction, whose sizes must agree.

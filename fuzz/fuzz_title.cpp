@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Varnel entier authors
 
 // Any comment line, read under a "." and a "," regional separator: either two dimensions that
 // give a title and a name, or a refusal.

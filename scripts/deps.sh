@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Varnel entier authors
 # Sourced by the other scripts: installs the Debian packages that are missing, and nothing else.
 # apt-get update runs first, and only when something has to be installed.
 
@@ -35,11 +36,29 @@ project_version() {
 }
 
 # Debian's own build flags with every hardening feature (what dpkg-buildflags gives a package
-# built with hardening=+all), as CMake options: the release builds (package, release) take them.
+# built with hardening=+all), as CMake options, with Debian's build type None so that CMake adds
+# no optimisation of its own: the release builds (package, release) take them. Run from the top
+# of the sources given, so that -ffile-prefix-map takes that folder, wherever it lies, out of
+# what the compiler writes.
 debian_flags() {
   local CPPFLAGS CXXFLAGS LDFLAGS
-  eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh | grep -E '^export (CPPFLAGS|CXXFLAGS|LDFLAGS)=')"
-  DEBIAN_CMAKE_FLAGS=("-DCMAKE_CXX_FLAGS=$CPPFLAGS $CXXFLAGS" "-DCMAKE_EXE_LINKER_FLAGS=$LDFLAGS")
+  eval "$(cd "$1" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh |
+    grep -E '^export (CPPFLAGS|CXXFLAGS|LDFLAGS)=')"
+  DEBIAN_CMAKE_FLAGS=(-DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=$CPPFLAGS $CXXFLAGS"
+    "-DCMAKE_EXE_LINKER_FLAGS=$LDFLAGS")
+}
+
+# The moment the release is dated: SOURCE_DATE_EPOCH when it is set, else noon (UTC) of the day
+# of CHANGELOG.md's newest entry, in a checkout and in an unpacked source tarball alike. File
+# times in every archive are set to it, so that the same sources give the same bytes.
+release_epoch() {
+  if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
+    echo "$SOURCE_DATE_EPOCH"
+    return
+  fi
+  local day
+  day="$(sed -n 's/^## [0-9.]* — \([0-9-]*\).*/\1/p' "$(dirname "${BASH_SOURCE[0]}")/../CHANGELOG.md" | head -n 1)"
+  date -u -d "$day 12:00" +%s
 }
 
 # What building the program and its tests needs; libacl keeps a replaced file's access control
@@ -63,8 +82,10 @@ DESKTOP_PACKAGES=(openbox qt6-gtk-platformtheme fonts-cantarell)
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth xdotool x11-utils imagemagick
   ninja-build perl python3 dpkg-dev zip unzip nsis fontconfig fonts-wine)
 
-# What checking the Debian package needs: Debian's own checker and hardening-check.
-PACKAGE_PACKAGES=(dpkg-dev desktop-file-utils man-db lintian devscripts)
+# What checking the Debian package needs: Debian's own checker and hardening-check, AppStream's
+# validator, and what a desktop reads a file's type with.
+PACKAGE_PACKAGES=(dpkg-dev desktop-file-utils man-db lintian devscripts appstream
+  shared-mime-info xdg-utils libglib2.0-bin)
 
 # What starting the program as a desktop does needs: the accessibility bus and its Python
 # bindings (what screen readers read), a D-Bus session, gio (GNOME's launcher) and the desktop
@@ -73,7 +94,8 @@ LAUNCH_PACKAGES=(python3-pyatspi at-spi2-core dbus-bin dbus-daemon libglib2.0-bi
   desktop-file-utils)
 
 # What the tests need beyond the build: setpriv runs the permission tests as an ordinary user;
-# setfacl and setfattr give a saved file an access control list and extended attributes; the
-# fonts are those the captions are checked with.
-TEST_PACKAGES=(util-linux acl attr fonts-dejavu-core fonts-cantarell fonts-noto-core
+# setfacl and setfattr give a saved file an access control list and extended attributes; reuse
+# checks that every file says its copyright and licence; the fonts are those the captions are
+# checked with.
+TEST_PACKAGES=(util-linux acl attr reuse fonts-dejavu-core fonts-cantarell fonts-noto-core
   fonts-liberation2)

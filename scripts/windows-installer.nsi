@@ -1,4 +1,5 @@
 ; SPDX-License-Identifier: GPL-3.0-or-later
+; SPDX-FileCopyrightText: 2026 The Varnel entier authors
 ; The Windows installer of Varnel entier: the archive's folder installed for the user (no
 ; administrator needed), a Start-menu entry with the program's icon, the program offered in
 ; « Ouvrir avec » for .dat files (never made their default program), and an uninstaller that

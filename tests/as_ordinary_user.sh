@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Varnel entier authors
 # Runs a test as an ordinary user: root passes every permission check, so permission faults are
 # only real for someone else. As root, the test binary is copied where that user can run it.
 set -u

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Varnel entier authors
 
 // Saves a whole contour of four points as the window's « Sauver » does, and prints the message
 // the window would show: its style, title and text, a line each. Exit status 0 for the

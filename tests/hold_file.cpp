@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Varnel entier authors
 
 // Holds a file open as another program would (an editor, an antivirus scan, a sync client), for
 // the Windows save tests: hold_file PATH SHARING MILLISECONDS, SHARING being none, read or all.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Varnel entier authors
 
 // Each system call of each way of saving made to fail in turn, the first, then the second, and so
 // on until the save no longer reaches that call, through a library loaded with LD_PRELOAD; and a

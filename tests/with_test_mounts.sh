@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Varnel entier authors
 # Runs a test with two small file systems of its own, mounted in a private mount namespace (as
 # root, or in a user namespace where the kernel allows it):
 #   VARNEL_READONLY_DIR  a read-only file system holding existant.dat;

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Varnel entier authors
 
 // Loaded with LD_PRELOAD by the fault tests: the Nth call of one kind on a file of one folder
 // fails with a given error, as a failing disk, a full quota or a network share makes it fail.

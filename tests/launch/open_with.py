@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Varnel entier authors
 """The program as desktops start it: given a file or a folder, from a command or through its
 desktop entry with gio (GNOME's launcher), on a real X display, read through AT-SPI as a screen
 reader reads it and used with real clicks (xdotool). Run by scripts/open-with-test inside Xvfb and
