@@ -84,11 +84,11 @@ int main(int argc, char* argv[])
     for (int i = 3; i < argc; ++i) {
         if (!readAll(argv[i], input))
             return 1;
-        // "Varnel : N x 24 - …" gives "Varnel : N x 48 - Entier - Mevrandot v1.0.2".
+        // "Varnel : N x 24 - …" gives "Varnel : N x 48 - Entier - Mevrandot v<version>".
         const int number = std::atoi(input.c_str() + std::strlen("Varnel : "));
         char title[96];
-        std::snprintf(title, sizeof title, "Varnel : %d x 48 - Entier - Mevrandot v1.0.2\r\n",
-                      number);
+        std::snprintf(title, sizeof title, "Varnel : %d x 48 - Entier - Mevrandot v%s\r\n", number,
+                      VARNEL_VERSION);
         output.assign(title);
         output += body;
         char name[64];

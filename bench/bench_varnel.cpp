@@ -142,7 +142,7 @@ void floorPath(const QString& in, const QString& out)
     }
     QByteArray text;
     text.reserve(1991 * 24 + 64);
-    text += "Varnel : 120 x 48 - Entier - Mevrandot v1.0.2\r\n";
+    text += "Varnel : 120 x 48 - Entier - Mevrandot v" VARNEL_VERSION "\r\n";
     char buffer[64];
     for (int i = 0; i < 1991; ++i) {
         const std::size_t k = std::size_t(2 * (i % 1000));

@@ -7,7 +7,7 @@
 
 namespace contour {
 
-// The program's name and version, « varnel-entier 1.0.2 ».
+// The program's name and version, « varnel-entier X.Y.Z ».
 QString versionLine();
 
 // Copyright, licence and the absence of warranty, in French as GNU programs say them: what

@@ -7,7 +7,8 @@
 ; An option, unchecked by default, puts the program's folder on the user's PATH, so that
 ; « varnel-entier » converts from any console (/CHEMIN chooses it for a silent install); the
 ; uninstaller takes back exactly what it added.
-; Built by scripts/windows-installer: makensis -DSTAGE=... -DICON=... -DOUTFILE=... -DLICENCE=...
+; Built by scripts/windows-installer: makensis -DVERSION=... -DSTAGE=... -DICON=... -DOUTFILE=...
+; -DLICENCE=...
 ; A 64-bit installer for a 64-bit program (and Wine runs it without 32-bit support).
 Target amd64-unicode
 Unicode true
@@ -20,7 +21,7 @@ Unicode true
 ${StrStr}
 ${UnStrRep}
 
-Name "Varnel entier 1.0.2"
+Name "Varnel entier ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\Varnel entier"
 RequestExecutionLevel user
@@ -54,8 +55,8 @@ Section "Varnel entier" SecProgram
   CreateShortcut "$SMPROGRAMS\Varnel entier.lnk" "$INSTDIR\varnel-entier.exe" "" \
     "$INSTDIR\varnel-entier.exe" 0
   WriteUninstaller "$INSTDIR\desinstaller.exe"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Varnel entier 1.0.2"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "1.0.2"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Varnel entier ${VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\varnel-entier.exe"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\desinstaller.exe"'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1

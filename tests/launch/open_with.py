@@ -19,7 +19,10 @@ DESKTOP_ENTRY = sys.argv[2]  # its desktop entry
 FIXTURES = sys.argv[3]  # tests/data
 SHOTS = sys.argv[4]  # where the screenshots go
 
-CAPTION = "Génération de fichiers DAT de varnels entiers à partir de demi varnels. v1.0.2"
+# The caption carries the program's version, as the program itself says it.
+VERSION = subprocess.run([PROGRAM, "--version"], capture_output=True, text=True,
+                         check=True).stdout.split("\n")[0].split(" ")[-1]
+CAPTION = "Génération de fichiers DAT de varnels entiers à partir de demi varnels. v" + VERSION
 SAVED = "Varnel entier 12 x 180.dat"
 # What each focusable control must be called: what it is for, never the drive it shows.
 FOCUSABLE_NAMES = {
