@@ -48,7 +48,7 @@ debian_flags() {
     "-DCMAKE_EXE_LINKER_FLAGS=$LDFLAGS")
 }
 
-# The moment the release is dated: SOURCE_DATE_EPOCH when it is set, else noon (UTC) of the day
+# The moment the release is dated: SOURCE_DATE_EPOCH when it is set, else the start (UTC) of the day
 # of CHANGELOG.md's newest entry, in a checkout and in an unpacked source tarball alike. File
 # times in every archive are set to it, so that the same sources give the same bytes.
 release_epoch() {
@@ -58,7 +58,7 @@ release_epoch() {
   fi
   local day
   day="$(sed -n 's/^## [0-9.]* — \([0-9-]*\).*/\1/p' "$(dirname "${BASH_SOURCE[0]}")/../CHANGELOG.md" | head -n 1)"
-  date -u -d "$day 12:00" +%s
+  date -u -d "$day 00:00" +%s
 }
 
 # What building the program and its tests needs; libacl keeps a replaced file's access control
