@@ -61,6 +61,7 @@ class TestFaults : public QObject
 
     int cases_ = 0;
     QTemporaryDir scratch_;
+    QString preload_;              // the library, where LD_PRELOAD can name it
     QList<QByteArray> batchBytes_; // what the batch writes for each input, with no fault
 
     Run run(const QString& program, const QStringList& arguments, const QString& fault,
@@ -68,7 +69,7 @@ class TestFaults : public QObject
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"LD_PRELOAD"_qs, QStringLiteral(FAULT_LIBRARY));
+        environment.insert(u"LD_PRELOAD"_qs, preload_);
         environment.insert(u"VARNEL_FAULT"_qs, fault);
         environment.insert(u"VARNEL_FAULT_DIR"_qs, folder);
         environment.insert(u"VARNEL_FAULT_REPORT"_qs, report);
@@ -102,6 +103,13 @@ private slots:
         QSKIP("system calls are made to fail through LD_PRELOAD, which Linux offers");
 #else
         QVERIFY(QFile::exists(QStringLiteral(FAULT_LIBRARY)));
+        // LD_PRELOAD splits on blanks and colons, which a checkout's path may hold: the library
+        // is copied where none is.
+        preload_ = scratch_.filePath(u"libvarnel_faults.so"_qs);
+        QVERIFY(QFile::copy(QStringLiteral(FAULT_LIBRARY), preload_));
+        QVERIFY2(
+            !preload_.contains(u' ') && !preload_.contains(u':'),
+            qPrintable(u"a temporary folder without blanks or colons is needed: "_qs + preload_));
         // What the batch writes when nothing fails.
         const QString in = scratch_.filePath(u"reference/in"_qs);
         const QString out = scratch_.filePath(u"reference/out"_qs);
