@@ -71,9 +71,10 @@ class Running:
     def find_app(self):
         # gio starts the program itself: it is found by its name among those this start made.
         for app in pyatspi.Registry.getDesktop(0):
-            if app is None or app.name != "varnel-entier":
-                continue
+            # An application that ends while the bus is read is one that no longer exists.
             try:
+                if app is None or app.name != "varnel-entier":
+                    continue
                 pid = app.get_process_id()
             except Exception:
                 continue
