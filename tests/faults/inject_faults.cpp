@@ -59,11 +59,11 @@ const Fault& fault()
 {
     static const Fault parsed = [] {
         Fault f;
-        const char* spec = std::getenv("VARNEL_FAULT");
+        const char* asked = std::getenv("VARNEL_FAULT");
         const char* folder = std::getenv("VARNEL_FAULT_DIR");
-        if (!spec || !folder)
+        if (!asked || !folder)
             return f;
-        const std::string_view text = spec;
+        const std::string_view text = asked;
         const auto first = text.find(':');
         const auto second = text.find(':', first + 1);
         if (first == std::string_view::npos || second == std::string_view::npos)
