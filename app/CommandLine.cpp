@@ -164,7 +164,8 @@ QString quotedArgument(const QString& argument)
 
 // An option that takes no value given one (« --convertir=oui »), which the parser would report
 // in English and without its name.
-std::optional<QString> valueGivenToAFlag(const QStringList& arguments)
+std::optional<QString> valueGivenToAFlag(const QStringList& arguments,
+                                         const QList<QCommandLineOption>& flags)
 {
     for (const QString& argument : arguments.mid(1)) {
         if (argument == u"--")
@@ -172,8 +173,8 @@ std::optional<QString> valueGivenToAFlag(const QStringList& arguments)
         if (!argument.startsWith(u"--") || !argument.contains(u'='))
             continue;
         const QString name = argument.sliced(2).section(u'=', 0, 0);
-        for (const QStringView flag : {u"convertir", u"help", u"version"}) {
-            if (name == flag)
+        for (const QCommandLineOption& flag : flags) {
+            if (flag.names().contains(name))
                 return QStringLiteral("l'option « --%1 » ne prend pas de valeur.").arg(name);
         }
     }
@@ -246,11 +247,9 @@ QStringList expandWildcards(const QStringList& names, QStringList& unmatched)
 }
 
 #ifdef Q_OS_WIN
-std::optional<int> handOverToTheWindowProgram(int argc, char* argv[])
+std::optional<int> handOverToTheWindowProgram()
 {
-    Q_UNUSED(argc);
-    Q_UNUSED(argv);
-    // The names as the system holds them, whatever its code page.
+    // The names as the system holds them, whatever its code page: from its own command line.
     int count = 0;
     wchar_t** given = CommandLineToArgvW(GetCommandLineW(), &count);
     QStringList names;
@@ -313,7 +312,8 @@ int runCommandLine(int argc, char* argv[])
     const QCommandLineOption version(QStringList{u"V"_qs, u"version"_qs});
     parser.addOptions({convert, output, help, version});
     parser.addPositionalArgument(u"fichiers"_qs, QString());
-    if (const auto problem = valueGivenToAFlag(QCoreApplication::arguments()))
+    if (const auto problem =
+            valueGivenToAFlag(QCoreApplication::arguments(), {convert, help, version}))
         return usageError(*problem);
     if (!parser.parse(QCoreApplication::arguments())) {
         if (!parser.unknownOptionNames().isEmpty()) {

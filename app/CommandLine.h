@@ -51,5 +51,5 @@ QStringList expandWildcards(const QStringList& names, QStringList& unmatched);
 // In varnel-entier.com: starts varnel-entier.exe, beside it, on the first name given, after
 // saying which others the window does not open; its status, or nothing when the window program
 // cannot be started (the window then opens here).
-std::optional<int> handOverToTheWindowProgram(int argc, char* argv[]);
+std::optional<int> handOverToTheWindowProgram();
 #endif

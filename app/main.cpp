@@ -18,7 +18,7 @@ int main(int argc, char* argv[])
 #ifdef VARNEL_CONSOLE_PROGRAM
     // The console's program opens no window of its own: the window program does, and the
     // console gets its prompt back at once, as after any window program.
-    if (const auto status = handOverToTheWindowProgram(argc, argv))
+    if (const auto status = handOverToTheWindowProgram())
         return *status;
 #endif
     QApplication app(argc, argv);

@@ -95,13 +95,12 @@ void BatchConversion::settle(const std::vector<WriteResult>& results)
     for (const WriteResult& result : results) {
         Conversion& done = told_.at(std::size_t(inGroup_.front() - firstTold_));
         inGroup_.pop_front();
-        if (result.outcome == WriteResult::Outcome::Written) {
-            done.note = result.reason;
-            writtenByIdentity_.insert(fileIdentity(done.output), done.input);
-            continue;
-        }
         if (result.newContentsInPlace())
             writtenByIdentity_.insert(fileIdentity(done.output), done.input);
+        if (result.outcome == WriteResult::Outcome::Written) {
+            done.note = result.reason;
+            continue;
+        }
         done.refusal = saveMessage(done.output, qint16(done.points), result);
         done.points = 0;
     }
@@ -125,9 +124,7 @@ std::optional<Message> BatchConversion::collision(const QString& target, const Q
                                                   const QString& input) const
 {
     const auto refuse = [&output](const QString& reason) {
-        return critical(
-            QStringLiteral("Le fichier « %1 » n'a pas été enregistré : %2").arg(output, reason),
-            QStringLiteral("Sauvegarde impossible"));
+        return saveMessage(output, 0, WriteResult::refused(reason));
     };
     if (const auto earlier = writtenByIdentity_.constFind(target);
         earlier != writtenByIdentity_.cend())

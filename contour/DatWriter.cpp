@@ -108,7 +108,7 @@ Message saveMessage(const QString& file, qint16 points, const WriteResult& resul
         return critical(QStringLiteral("Le fichier « %1 » est écrit, mais %2 Vérifiez-le, ou "
                                        "sauvez-le à nouveau.")
                             .arg(file, result.reason),
-                        QStringLiteral("Sauvegarde non confirmée"));
+                        QString::fromUtf16(kUnconfirmedSaveTitle));
     case WriteResult::Outcome::Refused:
         break;
     }

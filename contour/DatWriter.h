@@ -34,6 +34,9 @@ Message saveWholeContour(WorkingState& state, const QString& folderPath, const Q
 std::optional<Message> prepareSave(WorkingState& state, const QString& folderPath,
                                    const QString& fileName);
 
+// The title of the box that says the new contents are in place but not confirmed.
+inline constexpr char16_t kUnconfirmedSaveTitle[] = u"Sauvegarde non confirmée";
+
 // The second half: what to tell of the write of that many points into the file.
 Message saveMessage(const QString& file, qint16 points, const WriteResult& result);
 

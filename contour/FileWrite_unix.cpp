@@ -193,22 +193,20 @@ QString discarded(Replacement& made, const QString& reason)
 constexpr std::string_view kAccessAcl = "system.posix_acl_access";
 constexpr std::string_view kDefaultAcl = "system.posix_acl_default";
 
-template <typename List> std::optional<QList<QByteArray>> attributeNames(List list)
+// What a *xattr call reads, in a buffer grown as long as the call says it is too small; nothing,
+// with errno set, when it fails otherwise.
+template <typename Read> std::optional<QByteArray> attributeBytes(Read read)
 {
     QByteArray buffer(1024, Qt::Uninitialized);
     for (int tries = 0; tries < 4; ++tries) {
-        const ssize_t size = list(buffer.data(), size_t(buffer.size()));
+        const ssize_t size = read(buffer.data(), size_t(buffer.size()));
         if (size >= 0) {
             buffer.truncate(size);
-            QList<QByteArray> names = buffer.split('\0');
-            names.removeAll(QByteArray());
-            return names;
+            return buffer;
         }
-        if (errno == ENOTSUP)
-            return QList<QByteArray>{};
         if (errno != ERANGE)
             return std::nullopt;
-        const ssize_t needed = list(nullptr, 0);
+        const ssize_t needed = read(nullptr, 0);
         if (needed < 0)
             return std::nullopt;
         buffer.resize(needed + 1);
@@ -216,23 +214,15 @@ template <typename List> std::optional<QList<QByteArray>> attributeNames(List li
     return std::nullopt;
 }
 
-template <typename Get> std::optional<QByteArray> attributeValue(Get get)
+// The names of the extended attributes; none on a file system that keeps none.
+template <typename List> std::optional<QList<QByteArray>> attributeNames(List list)
 {
-    QByteArray value(256, Qt::Uninitialized);
-    for (int tries = 0; tries < 4; ++tries) {
-        const ssize_t size = get(value.data(), size_t(value.size()));
-        if (size >= 0) {
-            value.truncate(size);
-            return value;
-        }
-        if (errno != ERANGE)
-            return std::nullopt;
-        const ssize_t needed = get(nullptr, 0);
-        if (needed < 0)
-            return std::nullopt;
-        value.resize(needed + 1);
-    }
-    return std::nullopt;
+    const auto listed = attributeBytes(list);
+    if (!listed)
+        return errno == ENOTSUP ? std::optional(QList<QByteArray>{}) : std::nullopt;
+    QList<QByteArray> names = listed->split('\0');
+    names.removeAll(QByteArray());
+    return names;
 }
 
 // The earlier file's access control list (through libacl, which keeps the mode's group bits its
@@ -261,12 +251,12 @@ bool keepAttributes(const QByteArray& from, int to)
     for (const QByteArray& name : *earlier) {
         if (name == accessAcl || name == QByteArrayView(kDefaultAcl.data(), kDefaultAcl.size()))
             continue;
-        const auto value = attributeValue([&](char* data, size_t size) {
+        const auto value = attributeBytes([&](char* data, size_t size) {
             return ::getxattr(from.constData(), name.constData(), data, size);
         });
         if (!value)
             return false;
-        const auto current = attributeValue(
+        const auto current = attributeBytes(
             [&](char* data, size_t size) { return ::fgetxattr(to, name.constData(), data, size); });
         if (current == value)
             continue;
@@ -516,30 +506,47 @@ bool oneSyncConfirmsAll(int fd)
     }
 }
 
+// The first half of every save: the way chosen and, for a replacement, the new contents written
+// beside the target into made, to be confirmed. The outcome when the save ends there: refused,
+// or written in place. The folder is rid of what killed runs left first, unless cleared already
+// holds it (the folders a group has cleared; none for a single save, which always clears).
+std::optional<WriteResult> begin(Target& target, const QByteArray& bytes, Replacement& made,
+                                 QSet<QByteArray>* cleared)
+{
+    Way way = Way::Replace;
+    if (auto refusal = chooseWay(target, way))
+        return refusal;
+    if (way == Way::Replace) {
+        if (!cleared || !cleared->contains(target.folderName)) {
+            clearLeftovers(target.folderName);
+            if (cleared)
+                cleared->insert(target.folderName);
+        }
+        Prepared prepared = prepareReplacement(target, bytes);
+        if (prepared.refusal)
+            return prepared.refusal;
+        if (!prepared.inPlace) {
+            made = prepared.replacement;
+            return std::nullopt;
+        }
+    }
+    return writeInPlace(target, bytes);
+}
+
 } // namespace
 
 WriteResult writeFile(const QString& path, const QByteArray& bytes,
                       const std::function<void()>& /* whileWaiting: nothing here waits */)
 {
     Target target(path);
-    Way way = Way::Replace;
-    if (auto refusal = chooseWay(target, way))
+    Replacement made;
+    if (auto ended = begin(target, bytes, made, nullptr))
+        return *ended;
+    if (const int error = syncFile(made.fd))
+        return WriteResult::refused(discarded(made, notConfirmed(systemReason(error))));
+    if (auto refusal = place(target, made))
         return *refusal;
-    if (way == Way::Replace) {
-        clearLeftovers(target.folderName);
-        Prepared prepared = prepareReplacement(target, bytes);
-        if (prepared.refusal)
-            return *prepared.refusal;
-        if (!prepared.inPlace) {
-            Replacement& made = prepared.replacement;
-            if (const int error = syncFile(made.fd))
-                return WriteResult::refused(discarded(made, notConfirmed(systemReason(error))));
-            if (auto refusal = place(target, made))
-                return *refusal;
-            return settle(made, syncFolder(target.folderName, made.fd));
-        }
-    }
-    return writeInPlace(target, bytes);
+    return settle(made, syncFolder(target.folderName, made.fd));
 }
 
 } // namespace detail
@@ -627,18 +634,16 @@ public:
             toWorker_.notify_one();
             worker_.join();
         }
-        for (Group* group : {&entries_, &committing_}) {
-            for (Entry& entry : *group) {
-                if (entry.replacement.fd >= 0)
-                    detail::discarded(entry.replacement, QString());
-            }
-        }
-        for (Group& group : groups_) {
+        const auto drop = [](Group& group) {
             for (Entry& entry : group) {
                 if (entry.replacement.fd >= 0)
                     detail::discarded(entry.replacement, QString());
             }
-        }
+        };
+        drop(entries_);
+        drop(committing_);
+        for (Group& group : groups_)
+            drop(group);
     }
 
     // The file's new contents written beside it, to wait for the group's confirmation; or
@@ -650,27 +655,10 @@ public:
             age_.start();
         ++added_;
         Entry& entry = entries_.emplace_back(Entry{Target(followLinks(path)), {}, {}});
-        Target& target = entry.target;
-        Way way = Way::Replace;
-        if (auto refusal = chooseWay(target, way)) {
-            entry.result = *refusal;
-        } else if (way == Way::Replace) {
-            if (!cleared_.contains(target.folderName)) {
-                clearLeftovers(target.folderName);
-                cleared_.insert(target.folderName);
-            }
-            Prepared prepared = prepareReplacement(target, bytes);
-            if (prepared.refusal) {
-                entry.result = *prepared.refusal;
-            } else if (!prepared.inPlace) {
-                entry.replacement = prepared.replacement;
-                bytes_ += bytes.size();
-                ++waiting_;
-            } else {
-                entry.result = writeInPlace(target, bytes);
-            }
-        } else {
-            entry.result = writeInPlace(target, bytes);
+        entry.result = begin(entry.target, bytes, entry.replacement, &cleared_);
+        if (!entry.result) {
+            bytes_ += bytes.size();
+            ++waiting_;
         }
         if (waiting_ >= maxWaiting_ || bytes_ >= (qint64(32) << 20) || age_.elapsed() >= 1000)
             handOver();

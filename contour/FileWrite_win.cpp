@@ -73,14 +73,18 @@ DWORD whyDenied(const std::wstring& target)
     return ERROR_SHARING_VIOLATION;
 }
 
-// Calls again, for about two seconds, what another program's hold on a file makes fail.
-template <typename Call> DWORD whileHeld(Call call, const std::function<void()>& whileWaiting)
+// Calls again, for about two seconds, what another program's hold on a file makes fail, unless
+// mustStop says that nothing more may be tried.
+template <typename Call, typename Stop = bool (*)()>
+DWORD whileHeld(
+    Call call, const std::function<void()>& whileWaiting, Stop mustStop = [] { return false; })
 {
     DWORD error = call();
-    if (error == ERROR_SUCCESS || !heldByAnother(error))
+    if (error == ERROR_SUCCESS || !heldByAnother(error) || mustStop())
         return error;
     QDeadlineTimer deadline(2000);
-    while (error != ERROR_SUCCESS && heldByAnother(error) && !deadline.hasExpired()) {
+    while (error != ERROR_SUCCESS && heldByAnother(error) && !mustStop() &&
+           !deadline.hasExpired()) {
         if (whileWaiting)
             whileWaiting();
         Sleep(50);
@@ -224,17 +228,8 @@ WriteResult writeFile(const QString& target, const QByteArray& bytes,
         }
     };
 
-    DWORD error = takePlace();
-    if (error != ERROR_SUCCESS && strandedBy == ERROR_SUCCESS && heldByAnother(error)) {
-        QDeadlineTimer deadline(2000);
-        while (error != ERROR_SUCCESS && strandedBy == ERROR_SUCCESS && heldByAnother(error) &&
-               !deadline.hasExpired()) {
-            if (whileWaiting)
-                whileWaiting();
-            Sleep(50);
-            error = takePlace();
-        }
-    }
+    DWORD error =
+        whileHeld(takePlace, whileWaiting, [&strandedBy] { return strandedBy != ERROR_SUCCESS; });
     if (strandedBy != ERROR_SUCCESS)
         return WriteResult::refused(
             QStringLiteral("Windows n'a pu ni le remplacer ni remettre l'ancien à sa place (%1) : "

@@ -7,6 +7,9 @@
 
 namespace contour {
 
+// The version the caption and the titles carry, without its "v": « X.Y.Z ».
+QString versionNumber();
+
 // The program's name and version, « varnel-entier X.Y.Z ».
 QString versionLine();
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Varnel entier authors
 
+#include "ProgramRun.h"
 #include "TestFiles.h"
 #include "app/CommandLine.h"
 
@@ -29,17 +30,10 @@ using namespace testing;
 
 namespace {
 
-struct Run
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
-
 const QByteArray kForeign = "Profil : 12 x 90\r\n0 0\r\n";
 const QByteArray kNoOrigin = "Varnel : 12 x 90 - a\r\n1 0\r\n0.5 -0.2\r\n0.2 -0.1\r\n0.1 -0.05\r\n";
 const QByteArray kBadTitle = "Varnel : douze x 90 - a\r\n1 0\r\n0.5 -0.2\r\n0.2 -0.1\r\n0 0\r\n";
-const QByteArray kSmall = "Varnel : 1 x 2 - petit\r\n1 0\r\n0.5 -0.2\r\n0.2 -0.1\r\n0 0\r\n";
+const QByteArray& kSmall = kSmallHalfContour;
 // A comment with a decimal comma, quoted so that the comma stays in it.
 const QByteArray kCommaTitle = "\"Varnel : 7,5 x 30,25 - virgule\"\r\n1 0\r\n0.5 -0.2\r\n0.2 "
                                "-0.1\r\n0 0\r\n";
@@ -79,12 +73,7 @@ class TestCommandLine : public QObject
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(dir_.path());
         process.start(QStringLiteral(VARNEL_PROGRAM), arguments);
-        Run done;
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-            return done;
-        done.status = process.exitCode();
-        done.out = QString::fromUtf8(process.readAllStandardOutput());
-        done.err = QString::fromUtf8(process.readAllStandardError());
+        Run done = waitForRun(process);
 #ifdef Q_OS_WIN
         // There lines end in CR LF and paths show "\\": read back as here.
         for (QString* text : {&done.out, &done.err})

@@ -7,6 +7,7 @@
 // new ones (those confirmed, when the program says so), the folder holds no leftover, and the
 // message and exit status say which.
 
+#include "ProgramRun.h"
 #include "TestFiles.h"
 
 #include "contour/DatWriter.h"
@@ -31,15 +32,7 @@ using namespace testing;
 
 namespace {
 
-struct Run
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
-
 // Three half contours, two of whose whole contours are already there when the batch runs.
-const QByteArray kSecond = "Varnel : 1 x 2 - petit\r\n1 0\r\n0.5 -0.2\r\n0.2 -0.1\r\n0 0\r\n";
 const QByteArray kThird = "Varnel : 3 x 4 - autre\r\n1 0\r\n0.6 -0.3\r\n0.3 -0.1\r\n0 0\r\n";
 const QStringList kOutputs{u"Varnel entier 12 x 180.dat"_qs, u"Varnel entier 1 x 4.dat"_qs,
                            u"Varnel entier 3 x 8.dat"_qs};
@@ -79,12 +72,7 @@ class TestFaults : public QObject
                            environment.value(u"ASAN_OPTIONS"_qs) + u":verify_asan_link_order=0"_qs);
         process.setProcessEnvironment(environment);
         process.start(program, arguments);
-        Run done;
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-            return done;
-        done.status = process.exitCode();
-        done.out = QString::fromUtf8(process.readAllStandardOutput());
-        done.err = QString::fromUtf8(process.readAllStandardError());
+        Run done = waitForRun(process);
         return done;
     }
 
@@ -92,7 +80,7 @@ class TestFaults : public QObject
     {
         QVERIFY(QDir().mkpath(folder));
         writeFile(folder + u"/demi.dat"_qs, fixture("demi_exemple.dat"));
-        writeFile(folder + u"/petit.dat"_qs, kSecond);
+        writeFile(folder + u"/petit.dat"_qs, kSmallHalfContour);
         writeFile(folder + u"/autre.dat"_qs, kThird);
     }
 

@@ -44,6 +44,9 @@ const QColor kHalfContour(0, 0, 255);
 const QColor kWholeContour(255, 0, 0);
 
 const QString kListFailureTitle = u"Lecteur ou dossier inaccessible"_qs;
+// What the program does, in its caption and its « À propos » box.
+constexpr char16_t kPurpose[] =
+    u"Génération de fichiers DAT de varnels entiers à partir de demi varnels.";
 
 QString cannotOpen(const QString& folder, const QString& reason)
 {
@@ -219,9 +222,9 @@ void Varnel_Entier::connectControls()
 void Varnel_Entier::showAbout()
 {
     whenNotSaving([this] {
-        tell({QStringLiteral("Varnel entier %1\nGénération de fichiers DAT de varnels entiers à "
-                             "partir de demi varnels.\n\n%2")
-                  .arg(QString::fromUtf16(contour::kVersion).sliced(1), contour::legalNotice()),
+        tell({QStringLiteral("Varnel entier %1\n%2\n\n%3")
+                  .arg(contour::versionNumber(), QString::fromUtf16(kPurpose),
+                       contour::legalNotice()),
               u"À propos de Varnel entier"_qs, contour::MessageStyle::Plain});
     });
 }
@@ -229,8 +232,7 @@ void Varnel_Entier::showAbout()
 // The window is created: its caption.
 void Varnel_Entier::Form_Load()
 {
-    setWindowTitle(u"Génération de fichiers DAT de varnels entiers à partir de demi varnels. "_qs +
-                   QString::fromUtf16(contour::kVersion));
+    setWindowTitle(QString::fromUtf16(kPurpose) + u' ' + QString::fromUtf16(contour::kVersion));
 }
 
 // A file is selected in the input list: it becomes the file to load.
@@ -349,7 +351,7 @@ void Varnel_Entier::Bt_Sauve_Click()
     tell(message);
     // The new file shows in the output list, confirmed or not; nothing else changes.
     if (message.style == contour::MessageStyle::Plain ||
-        message.title == u"Sauvegarde non confirmée")
+        message.title == QStringView(contour::kUnconfirmedSaveTitle))
         File_Out->refresh();
     // What arrived meanwhile, in its order.
     for (const auto& work : std::exchange(afterSave_, {}))

@@ -1,0 +1,48 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Varnel entier authors
+# Reads CHANGELOG.md for the scripts that write it in other forms (the Debian changelog, the
+# AppStream releases): one entry per "## VERSION — DATE" heading, each "- " item with its
+# continuation lines joined.
+#   read_changelog(FILE PREFIX) sets PREFIX_COUNT and, for each entry N from 0, PREFIX_N_VERSION,
+#   PREFIX_N_DATE and PREFIX_N_ITEMS (a list; the items' own semicolons are written <semicolon>).
+# It stops the script when FILE has no entry.
+function(read_changelog file prefix)
+  file(READ "${file}" text)
+  string(REPLACE ";" "<semicolon>" text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  set(count 0)
+  set(item "")
+  set(items "")
+  macro(close_item)
+    if(NOT item STREQUAL "")
+      list(APPEND items "${item}")
+      set(item "")
+    endif()
+  endmacro()
+  macro(close_entry)
+    close_item()
+    if(count GREATER 0)
+      math(EXPR last "${count} - 1")
+      set(${prefix}_${last}_ITEMS "${items}" PARENT_SCOPE)
+    endif()
+    set(items "")
+  endmacro()
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^## ([0-9][^ ]*) — ([0-9]+-[0-9]+-[0-9]+)")
+      close_entry()
+      set(${prefix}_${count}_VERSION "${CMAKE_MATCH_1}" PARENT_SCOPE)
+      set(${prefix}_${count}_DATE "${CMAKE_MATCH_2}" PARENT_SCOPE)
+      math(EXPR count "${count} + 1")
+    elseif(count GREATER 0 AND line MATCHES "^- (.*)")
+      close_item()
+      set(item "${CMAKE_MATCH_1}")
+    elseif(NOT item STREQUAL "" AND line MATCHES "^  +(.*)")
+      string(APPEND item " ${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  close_entry()
+  if(count EQUAL 0)
+    message(FATAL_ERROR "${file} has no entry of the form « ## VERSION — DATE ».")
+  endif()
+  set(${prefix}_COUNT ${count} PARENT_SCOPE)
+endfunction()
