@@ -3,8 +3,11 @@
 
 #include "app/CommandLine.h"
 
+#include "app/CommandLine_p.h"
+
 #include "contour/Batch.h"
 #include "contour/Legal.h"
+#include "contour/SystemName.h"
 #include "contour/WorkingState.h"
 #include "window/Drives.h"
 
@@ -20,15 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-
-#include <shellapi.h>
-#endif
-
 namespace {
-
-const char16_t kProgram[] = u"varnel-entier";
 
 const char16_t kUsage[] =
     u"Usage : varnel-entier [FICHIER.dat | DOSSIER]\n"
@@ -57,110 +52,70 @@ const char16_t kUsage[] =
     u"sortie d'erreur, avec le titre et le texte du message de la fenêtre. Code de retour : 0 si\n"
     u"tout est converti, 1 si un fichier au moins est refusé, 2 pour une erreur d'utilisation.\n";
 
-#ifdef Q_OS_WIN
-// Where a stream goes. A window program attached to its parent's console has no standard handles
-// of its own: it writes to the console itself.
-HANDLE handleOf(std::FILE* stream)
-{
-    const HANDLE handle = GetStdHandle(stream == stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-    if (handle != nullptr && handle != INVALID_HANDLE_VALUE)
-        return handle;
-    static const HANDLE console =
-        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, 0, nullptr);
-    return console;
-}
-#endif
-
-// On Linux, UTF-8. On Windows, a console is written with its own Unicode call, so that accents
-// show whatever its code page, which stays as it was; a file or a pipe receives UTF-8 with
-// Windows' line ends, which type and Notepad show.
-void print(std::FILE* stream, const QString& text)
-{
-#ifdef Q_OS_WIN
-    const HANDLE handle = handleOf(stream);
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
-        return;
-    DWORD mode = 0, written = 0;
-    if (GetConsoleMode(handle, &mode)) {
-        const std::wstring wide = text.toStdWString();
-        WriteConsoleW(handle, wide.data(), DWORD(wide.size()), &written, nullptr);
-        return;
-    }
-    QString lines = text;
-    lines.replace(u"\n"_qs, u"\r\n"_qs);
-    const QByteArray bytes = lines.toUtf8();
-    WriteFile(handle, bytes.constData(), DWORD(bytes.size()), &written, nullptr);
-#else
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-#endif
-}
-
 int usageError(const QString& problem)
 {
-    print(stderr, QStringLiteral("%1 : %2\nEssayez « %1 --help ».\n")
-                      .arg(QString::fromUtf16(kProgram), problem));
+    console::print(stderr, QStringLiteral("%1 : %2\nEssayez « %1 --help ».\n")
+                               .arg(QString::fromUtf16(console::kProgram), problem));
     return 2;
 }
 
-// The window program has no console of its own: on Windows it writes to that of the command that
-// started it, if its output goes nowhere else. The console program has one already.
-void useParentConsole()
+// Help or version: 0 once written, 1 when it could not be.
+int printed(std::FILE* stream, const QString& text)
 {
-#ifdef Q_OS_WIN
-    AttachConsole(ATTACH_PARENT_PROCESS);
-#endif
+    return console::print(stream, text) == 0 ? 0 : 1;
 }
 
-// Whether a name matches a pattern of « * » and « ? », without regard to case.
-bool matchesWildcard(QStringView pattern, QStringView name)
+// What a run tells, one line a file: the conversions on the standard output, the refusals on the
+// standard error. A reader that goes away stops the run; an output that cannot be written is said
+// at the end.
+struct Report
 {
-    if (pattern == u"*.*")
-        pattern = u"*"; // what Windows users type for every file
-    qsizetype p = 0, n = 0, star = -1, resume = 0;
-    const auto same = [](QChar a, QChar b) {
-        return a.toUpper() == b.toUpper();
-    };
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == u'*') {
-            star = p++;
-            resume = n;
-        } else if (p < pattern.size() && (pattern[p] == u'?' || same(pattern[p], name[n]))) {
-            ++p;
-            ++n;
-        } else if (star >= 0) {
-            p = star + 1;
-            n = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == u'*')
-        ++p;
-    return p == pattern.size();
-}
+    qsizetype told = 0;
+    int refused = 0;
+    int outputError = 0;
+    bool gone[2] = {false, false}; // the reader of each stream
 
-#ifdef Q_OS_WIN
-// A name as CommandLineToArgvW reads it back: quoted, with the backslashes before the closing
-// quote doubled.
-QString quotedArgument(const QString& argument)
-{
-    QString quoted = u"\""_qs;
-    qsizetype backslashes = 0;
-    for (const QChar c : argument) {
-        if (c == u'\\') {
-            ++backslashes;
-            continue;
+    void say(std::FILE* stream, const QString& text)
+    {
+        bool& readerGone = gone[stream == stdout ? 0 : 1];
+        if (readerGone)
+            return;
+        const int error = console::print(stream, text);
+        if (error == 0)
+            return;
+        if (console::readerGone(error)) {
+            readerGone = true;
+            console::askStop(console::kReaderGone);
+        } else if (stream == stdout && outputError == 0) {
+            outputError = error;
         }
-        quoted += QString(c == u'"' ? backslashes * 2 + 1 : backslashes, u'\\');
-        backslashes = 0;
-        quoted += c;
     }
-    quoted += QString(backslashes * 2, u'\\');
-    return quoted + u'"';
-}
-#endif
+
+    void refuse(const QString& line)
+    {
+        ++refused;
+        say(stderr, line);
+    }
+
+    void tell(const std::vector<contour::Conversion>& conversions)
+    {
+        for (const contour::Conversion& done : conversions) {
+            ++told;
+            const QString input = console::shownName(QDir::toNativeSeparators(done.input));
+            if (done.refusal) {
+                refuse(QStringLiteral("%1 : %2 : %3\n")
+                           .arg(input, done.refusal->title, console::oneLine(done.refusal->text)));
+                continue;
+            }
+            say(stdout, QStringLiteral("%1 → %2 : %3 points%4\n")
+                            .arg(input, console::shownName(QDir::toNativeSeparators(done.output)))
+                            .arg(done.points)
+                            .arg(done.inPlace ? u" (écrit sur place)"_qs : QString()));
+            if (!done.note.isEmpty())
+                say(stderr, QStringLiteral("%1 : %2\n").arg(input, console::oneLine(done.note)));
+        }
+    }
+};
 
 // An option that takes no value given one (« --convertir=oui »), which the parser would report
 // in English and without its name.
@@ -182,6 +137,76 @@ std::optional<QString> valueGivenToAFlag(const QStringList& arguments,
 }
 
 } // namespace
+
+namespace console {
+
+namespace {
+
+bool isControl(char16_t c)
+{
+    return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F);
+}
+
+bool isUndecoded(char16_t c)
+{
+    return c >= 0xDC80 && c <= 0xDCFF;
+}
+
+} // namespace
+
+QString shownName(const QString& name)
+{
+    if (std::none_of(name.begin(), name.end(),
+                     [](QChar c) { return isControl(c.unicode()) || isUndecoded(c.unicode()); }))
+        return name;
+    // Runs of ordinary characters between quotes, the others as $'\n' or $'\xe9'.
+    QString shown, quoted, escaped;
+    const auto flush = [&] {
+        if (!quoted.isEmpty())
+            shown += u'\'' + quoted + u'\'';
+        if (!escaped.isEmpty())
+            shown += u"$'"_qs + escaped + u'\'';
+        quoted.clear();
+        escaped.clear();
+    };
+    for (const QChar c : name) {
+        const char16_t code = c.unicode();
+        if (!isControl(code) && !isUndecoded(code)) {
+            if (!escaped.isEmpty())
+                flush();
+            quoted += code == u'\'' ? u"'\\''"_qs : QString(c);
+            continue;
+        }
+        if (!quoted.isEmpty())
+            flush();
+        if (code == u'\n')
+            escaped += u"\\n"_qs;
+        else if (code == u'\t')
+            escaped += u"\\t"_qs;
+        else if (code == u'\r')
+            escaped += u"\\r"_qs;
+        else
+            for (const char byte : contour::systemName(QString(c)))
+                escaped += QStringLiteral("\\x%1").arg(uint(static_cast<unsigned char>(byte)), 2,
+                                                       16, QChar(u'0'));
+    }
+    flush();
+    return shown;
+}
+
+QString oneLine(const QString& text)
+{
+    QString line = text;
+    for (QChar& c : line) {
+        if (c == u'\n')
+            c = u' ';
+        else if (isControl(c.unicode()) || isUndecoded(c.unicode()))
+            c = u'?';
+    }
+    return line;
+}
+
+} // namespace console
 
 bool wantsCommandLine(int argc, char* argv[])
 {
@@ -217,92 +242,25 @@ WindowStart windowStart(const QStringList& names, const QString& currentFolder)
     return start;
 }
 
-QStringList expandWildcards(const QStringList& names, QStringList& unmatched)
-{
-    QStringList expanded;
-    for (const QString& name : names) {
-        const qsizetype cut = qMax(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
-        const QString pattern = name.sliced(cut + 1);
-        if (!pattern.contains(u'*') && !pattern.contains(u'?')) {
-            expanded << name;
-            continue;
-        }
-        const QString prefix = name.left(cut + 1);
-        QStringList matches;
-        const QDir folder(prefix.isEmpty() ? u"."_qs : prefix);
-        for (const QString& entry : folder.entryList(QDir::Files, QDir::NoSort)) {
-            if (matchesWildcard(pattern, entry))
-                matches << entry;
-        }
-        std::sort(matches.begin(), matches.end(), [](const QString& a, const QString& b) {
-            const int order = a.compare(b, Qt::CaseInsensitive);
-            return order != 0 ? order < 0 : a < b;
-        });
-        if (matches.isEmpty())
-            unmatched << name;
-        for (const QString& match : matches)
-            expanded << prefix + match;
-    }
-    return expanded;
-}
-
-#ifdef Q_OS_WIN
-std::optional<int> handOverToTheWindowProgram()
-{
-    // The names as the system holds them, whatever its code page: from its own command line.
-    int count = 0;
-    wchar_t** given = CommandLineToArgvW(GetCommandLineW(), &count);
-    QStringList names;
-    for (int i = 1; given && i < count; ++i)
-        names << QString::fromWCharArray(given[i]);
-    LocalFree(given);
-    if (!names.isEmpty() && names.first() == u"--")
-        names.removeFirst();
-
-    std::wstring self(32768, L'\0');
-    self.resize(GetModuleFileNameW(nullptr, self.data(), DWORD(self.size())));
-    QString window = QString::fromStdWString(self);
-    if (!window.endsWith(u".com", Qt::CaseInsensitive))
-        return std::nullopt;
-    window = window.chopped(4) + u".exe"_qs;
-    if (GetFileAttributesW(reinterpret_cast<const wchar_t*>(window.utf16())) ==
-        INVALID_FILE_ATTRIBUTES)
-        return std::nullopt;
-    QString command = quotedArgument(window);
-    if (!names.isEmpty())
-        command += u" -- "_qs + quotedArgument(names.first());
-    std::wstring line = command.toStdWString();
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    if (!CreateProcessW(reinterpret_cast<const wchar_t*>(window.utf16()), line.data(), nullptr,
-                        nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
-        return std::nullopt;
-    CloseHandle(started.hThread);
-    CloseHandle(started.hProcess);
-    reportNotOpened(names.mid(1));
-    return 0;
-}
-#endif
-
 void reportNotOpened(const QStringList& names)
 {
     if (names.isEmpty())
         return;
-    useParentConsole();
+    console::useParentConsole();
     for (const QString& name : names)
-        print(stderr, QStringLiteral("%1 : « %2 » n'est pas ouvert : la fenêtre ouvre un seul "
-                                     "fichier (-c convertit plusieurs fichiers).\n")
-                          .arg(QString::fromUtf16(kProgram), name));
-    std::fflush(stderr);
+        console::print(stderr,
+                       QStringLiteral("%1 : « %2 » n'est pas ouvert : la fenêtre ouvre un seul "
+                                      "fichier (-c convertit plusieurs fichiers).\n")
+                           .arg(QString::fromUtf16(console::kProgram), name));
 }
 
 int runCommandLine(int argc, char* argv[])
 {
-    useParentConsole();
+    console::useParentConsole();
     // No platform plugin and no display: the data path needs neither.
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QString::fromUtf16(kProgram));
+    QCoreApplication::setApplicationName(QString::fromUtf16(console::kProgram));
+    const QStringList arguments = console::arguments(argc, argv);
 
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
@@ -312,10 +270,9 @@ int runCommandLine(int argc, char* argv[])
     const QCommandLineOption version(QStringList{u"V"_qs, u"version"_qs});
     parser.addOptions({convert, output, help, version});
     parser.addPositionalArgument(u"fichiers"_qs, QString());
-    if (const auto problem =
-            valueGivenToAFlag(QCoreApplication::arguments(), {convert, help, version}))
+    if (const auto problem = valueGivenToAFlag(arguments, {convert, help, version}))
         return usageError(*problem);
-    if (!parser.parse(QCoreApplication::arguments())) {
+    if (!parser.parse(arguments)) {
         if (!parser.unknownOptionNames().isEmpty()) {
             const QString name = parser.unknownOptionNames().first();
             return usageError(QStringLiteral("option inconnue « %1%2 ».")
@@ -324,15 +281,10 @@ int runCommandLine(int argc, char* argv[])
         // What is left: -o as the last argument, without its folder.
         return usageError(u"l'option -o attend le dossier où écrire."_qs);
     }
-    if (parser.isSet(help)) {
-        print(stdout, QString::fromUtf16(kUsage));
-        return 0;
-    }
-    if (parser.isSet(version)) {
-        // The version the caption and the titles carry, without its "v", then the legal notice.
-        print(stdout, contour::versionLine() + u'\n' + contour::legalNotice() + u'\n');
-        return 0;
-    }
+    if (parser.isSet(help))
+        return printed(stdout, QString::fromUtf16(kUsage));
+    if (parser.isSet(version)) // the version the caption and the titles carry, without its "v"
+        return printed(stdout, contour::versionLine() + u'\n' + contour::legalNotice() + u'\n');
     if (!parser.isSet(convert) && !parser.isSet(output))
         return usageError(
             u"donnez -c pour convertir, ou les noms seuls pour ouvrir la fenêtre."_qs);
@@ -346,43 +298,46 @@ int runCommandLine(int argc, char* argv[])
         return usageError(u"aucun fichier à convertir."_qs);
     const QString folder = parser.value(output);
     if (parser.isSet(output)) {
-        const QFileInfo info(folder);
-        if (!info.isDir())
-            return usageError((info.exists()
-                                   ? QStringLiteral("« %1 » n'est pas un dossier.")
-                                   : QStringLiteral("le dossier de sortie « %1 » n'existe pas."))
-                                  .arg(QDir::toNativeSeparators(folder)));
+        switch (contour::pathKind(folder)) {
+        case contour::PathKind::Missing:
+            return usageError(QStringLiteral("le dossier de sortie « %1 » n'existe pas.")
+                                  .arg(console::shownName(QDir::toNativeSeparators(folder))));
+        case contour::PathKind::Other:
+            return usageError(QStringLiteral("« %1 » n'est pas un dossier.")
+                                  .arg(console::shownName(QDir::toNativeSeparators(folder))));
+        case contour::PathKind::Folder:
+            break;
+        }
     }
 
+    console::catchEndingSignals();
+    console::raiseDescriptorLimit();
+    Report report;
     for (const QString& pattern : unmatched)
-        print(stderr,
-              QStringLiteral("%1 : aucun fichier ne correspond à ce motif.\n").arg(pattern));
-    contour::BatchConversion conversion(files, folder, QLocale::system());
-    int refused = int(unmatched.size());
-    const auto tell = [&refused](const std::vector<contour::Conversion>& told) {
-        for (const contour::Conversion& done : told) {
-            if (done.refusal) {
-                ++refused;
-                // One line per file: a message of several lines is joined.
-                QString text = done.refusal->text;
-                text.replace(u'\n', u' ');
-                print(stderr,
-                      QStringLiteral("%1 : %2 : %3\n")
-                          .arg(QDir::toNativeSeparators(done.input), done.refusal->title, text));
-                continue;
-            }
-            print(stdout, QStringLiteral("%1 → %2 : %3 points\n")
-                              .arg(QDir::toNativeSeparators(done.input),
-                                   QDir::toNativeSeparators(done.output))
-                              .arg(done.points));
-            std::fflush(stdout);
-            if (!done.note.isEmpty())
-                print(stderr, QStringLiteral("%1 : %2\n")
-                                  .arg(QDir::toNativeSeparators(done.input), done.note));
-        }
-    };
-    while (!conversion.atEnd())
-        tell(conversion.convertNext());
-    tell(conversion.finish());
-    return refused == 0 ? 0 : 1;
+        report.refuse(
+            QStringLiteral("%1 : aucun fichier ne correspond à ce motif.\n").arg(pattern));
+    {
+        contour::BatchConversion conversion(files, folder, QLocale::system());
+        while (!conversion.atEnd() && !console::stopAsked())
+            report.tell(conversion.convertNext());
+        report.tell(console::stopAsked() ? conversion.stop() : conversion.finish());
+    } // its threads ended, its files closed
+    if (const int signal = console::stopAsked()) {
+        const qsizetype left = files.size() - report.told;
+        if (signal != console::kReaderGone && left > 0)
+            report.refuse(
+                QStringLiteral("%1 : arrêté par %2 : %3.\n")
+                    .arg(QString::fromUtf16(console::kProgram), console::signalName(signal),
+                         left == 1 ? u"1 fichier non converti ; son varnel entier est resté tel "
+                                     u"qu'il était"_qs
+                                   : QStringLiteral("%1 fichiers non convertis ; leurs varnels "
+                                                    "entiers sont restés tels qu'ils étaient")
+                                         .arg(left)));
+        console::endBy(signal);
+    }
+    if (report.outputError != 0)
+        report.refuse(QStringLiteral("%1 : la sortie standard n'a pas pu être écrite : %2.\n")
+                          .arg(QString::fromUtf16(console::kProgram),
+                               console::writeErrorReason(report.outputError)));
+    return report.refused == 0 && report.outputError == 0 ? 0 : 1;
 }

@@ -41,13 +41,13 @@ WindowStart windowStart(const QStringList& names, const QString& currentFolder);
 // that started the program receives it on Windows too.
 void reportNotOpened(const QStringList& names);
 
+#ifdef Q_OS_WIN
 // The names given, each one with « * » or « ? » in its last part replaced by the files of its
 // folder that it matches, without regard to case, sorted by name, as Windows programs expand
 // what their shell does not. A pattern that matches nothing goes to unmatched; « [ » and « ] »
 // are taken as they are. Hidden and system files, and folders, are not matched.
 QStringList expandWildcards(const QStringList& names, QStringList& unmatched);
 
-#ifdef Q_OS_WIN
 // In varnel-entier.com: starts varnel-entier.exe, beside it, on the first name given, after
 // saying which others the window does not open; its status, or nothing when the window program
 // cannot be started (the window then opens here).

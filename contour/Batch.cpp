@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 namespace contour {
 
@@ -89,21 +90,46 @@ std::vector<Conversion> BatchConversion::finish()
     return settled();
 }
 
+std::vector<Conversion> BatchConversion::stop()
+{
+    QSet<qsizetype> dropped;
+    for (const std::optional<WriteResult>& result : group_.stop()) {
+        if (result) {
+            settleOne(*result);
+        } else {
+            dropped.insert(inGroup_.front());
+            inGroup_.pop_front();
+        }
+    }
+    qsizetype number = firstTold_;
+    std::vector<Conversion> told;
+    for (Conversion& done : settled()) {
+        if (!dropped.contains(number++))
+            told.push_back(std::move(done));
+    }
+    return told;
+}
+
 // The group's results, given to its conversions in the order it holds them.
 void BatchConversion::settle(const std::vector<WriteResult>& results)
 {
-    for (const WriteResult& result : results) {
-        Conversion& done = told_.at(std::size_t(inGroup_.front() - firstTold_));
-        inGroup_.pop_front();
-        if (result.newContentsInPlace())
-            writtenByIdentity_.insert(fileIdentity(done.output), done.input);
-        if (result.outcome == WriteResult::Outcome::Written) {
-            done.note = result.reason;
-            continue;
-        }
-        done.refusal = saveMessage(done.output, qint16(done.points), result);
-        done.points = 0;
+    for (const WriteResult& result : results)
+        settleOne(result);
+}
+
+void BatchConversion::settleOne(const WriteResult& result)
+{
+    Conversion& done = told_.at(std::size_t(inGroup_.front() - firstTold_));
+    inGroup_.pop_front();
+    if (result.newContentsInPlace())
+        writtenByIdentity_.insert(fileIdentity(done.output), done.input);
+    if (result.outcome == WriteResult::Outcome::Written) {
+        done.note = result.reason;
+        done.inPlace = result.inPlace;
+        return;
     }
+    done.refusal = saveMessage(done.output, qint16(done.points), result);
+    done.points = 0;
 }
 
 // The conversions told so far that no conversion before them still waits for its group.

@@ -27,6 +27,7 @@ struct Conversion
     int points = 0;                 // written, when it was
     std::optional<Message> refusal; // the message the window would show, when it was refused
     QString note;                   // written, but the save could not tidy something away
+    bool inPlace = false; // written over in place: a kill meanwhile may have left it half-written
 };
 
 // Takes half-contour files through load, generation and save, as the window does, without a
@@ -47,6 +48,10 @@ public:
     std::vector<Conversion> convertNext();
     // Confirms what is still waiting; the conversions then told.
     std::vector<Conversion> finish();
+    // Stops, when the program is asked to end: the group being confirmed is finished, and the
+    // conversions still waiting for theirs are dropped, their outputs left as they were. The
+    // conversions then told, those dropped left out.
+    std::vector<Conversion> stop();
 
 private:
     // Why the output, known by its identity, may not be written for that input, if it may not.
@@ -54,6 +59,7 @@ private:
                                      const QString& input) const;
     void settle(const std::vector<WriteResult>& results);
     std::vector<Conversion> settled();
+    void settleOne(const WriteResult& result);
 
     QStringList inputs_;
     qsizetype next_ = 0;

@@ -4,6 +4,7 @@
 #include "contour/DatReader.h"
 
 #include "contour/SystemError.h"
+#include "contour/SystemName.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -357,7 +358,7 @@ HalfContourRead readHalfContour(const QString& path)
 #ifdef Q_OS_UNIX
     // Opened without blocking and checked for a regular file, so that a FIFO or a device that
     // happens to be named *.dat can neither hang the window nor feed it without end.
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = systemName(path);
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;

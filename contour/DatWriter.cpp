@@ -5,6 +5,7 @@
 
 #include "contour/FileWrite.h"
 #include "contour/NumberText.h"
+#include "contour/SystemName.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -71,16 +72,18 @@ std::optional<QString> obstacle(const QString& path, const QString& fileName)
     if (auto problem = windowsNameProblem(fileName))
         return problem;
 #endif
-    const QFileInfo target(path);
-    if (target.isDir())
+    if (pathKind(path) == PathKind::Folder)
         return QStringLiteral("ce nom est celui d'un dossier.");
-    const QFileInfo folder(target.absolutePath());
-    if (!folder.exists())
+    const QString folder = absoluteFolder(path);
+    switch (pathKind(folder)) {
+    case PathKind::Missing:
         return QStringLiteral("le dossier « %1 » n'existe pas.")
-            .arg(QDir::toNativeSeparators(folder.filePath()));
-    if (!folder.isDir())
-        return QStringLiteral("« %1 » n'est pas un dossier.")
-            .arg(QDir::toNativeSeparators(folder.filePath()));
+            .arg(QDir::toNativeSeparators(folder));
+    case PathKind::Other:
+        return QStringLiteral("« %1 » n'est pas un dossier.").arg(QDir::toNativeSeparators(folder));
+    case PathKind::Folder:
+        break;
+    }
     return std::nullopt;
 }
 

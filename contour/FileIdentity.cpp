@@ -4,6 +4,7 @@
 #include "contour/FileIdentity.h"
 
 #include "contour/FileWrite_p.h"
+#include "contour/SystemName.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,7 +64,7 @@ QString existingKey(const QString& path)
     struct stat info
     {
     };
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::stat(systemName(path).constData(), &info) != 0)
         return {};
     return QStringLiteral("%1:%2").arg(info.st_dev).arg(info.st_ino);
 }
@@ -81,13 +82,14 @@ QString fileIdentity(const QString& path)
 {
     if (QString key = existingKey(path); !key.isEmpty())
         return key;
-    const QFileInfo target(detail::followLinks(path));
-    QString folder = existingKey(target.absolutePath());
+    const QString target = detail::followLinks(path);
+    const QString folderPath = absoluteFolder(target);
+    QString folder = existingKey(folderPath);
     if (folder.isEmpty())
-        folder = comparedName(QFileInfo(target.absolutePath()).canonicalFilePath());
+        folder = comparedName(QFileInfo(folderPath).canonicalFilePath());
     if (folder.isEmpty())
-        folder = comparedName(QDir::cleanPath(target.absolutePath()));
-    return folder + u'/' + comparedName(target.fileName());
+        folder = comparedName(QDir::cleanPath(folderPath));
+    return folder + u'/' + comparedName(QFileInfo(target).fileName());
 }
 
 QString nameOnDisk(const QString& path)

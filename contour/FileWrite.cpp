@@ -6,23 +6,21 @@
 #include "contour/FileWrite_p.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <algorithm>
 
 namespace contour {
 
 namespace detail {
 
-QString followLinks(const QString& path)
+QString besideName(const QString& folder, qint64 process, const QString& kind)
 {
-    QFileInfo info(path);
-    for (int depth = 0; depth < 40 && info.isSymbolicLink(); ++depth)
-        info.setFile(info.symLinkTarget());
-    return info.isSymbolicLink() ? path : info.filePath();
-}
-
-QString besideName(const QString& folder, qint64 process, int attempt, const QString& kind)
-{
-    return QStringLiteral("%1/.varnel-%2-%3.%4").arg(folder).arg(process).arg(attempt).arg(kind);
+    return QStringLiteral("%1/.varnel-%2-%3.%4")
+        .arg(folder)
+        .arg(process)
+        .arg(QRandomGenerator::system()->generate64(), 16, 16, QChar(u'0'))
+        .arg(kind);
 }
 
 bool isLeftoverName(QStringView name)
@@ -33,11 +31,13 @@ bool isLeftoverName(QStringView name)
     const qsizetype dash = middle.indexOf(u'-');
     if (dash <= 0 || dash == middle.size() - 1)
         return false;
-    for (const QChar c : middle) {
-        if (c != u'-' && !c.isDigit())
-            return false;
-    }
-    return middle.count(u'-') == 1;
+    const auto all = [](QStringView part, auto test) {
+        return std::all_of(part.begin(), part.end(), test);
+    };
+    // The process, then a random part in hexadecimal (a counter, in names earlier versions left).
+    return all(middle.first(dash), [](QChar c) { return c >= u'0' && c <= u'9'; }) &&
+           all(middle.sliced(dash + 1),
+               [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
 }
 
 QString notRegular()

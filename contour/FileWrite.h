@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace contour {
@@ -25,10 +26,16 @@ struct WriteResult
     // Why, in French, ending with a full stop: why the file was not written, or why the system
     // could not confirm it; for a file written, what the save could not tidy away, if anything.
     QString reason;
+    // Written over in place rather than replaced (another name, a folder that forbids new files,
+    // attributes a new file could not take): a kill meanwhile may have left it half-written.
+    bool inPlace = false;
 
     static WriteResult written() { return {}; }
-    static WriteResult refused(QString why) { return {Outcome::Refused, std::move(why)}; }
-    static WriteResult unconfirmed(QString why) { return {Outcome::Unconfirmed, std::move(why)}; }
+    static WriteResult refused(QString why) { return {Outcome::Refused, std::move(why), false}; }
+    static WriteResult unconfirmed(QString why)
+    {
+        return {Outcome::Unconfirmed, std::move(why), false};
+    }
     bool newContentsInPlace() const { return outcome != Outcome::Refused; }
 };
 
@@ -67,6 +74,10 @@ public:
     std::vector<WriteResult> takeReady();
     // Confirms what is still waiting: the results not taken yet, in the order added.
     std::vector<WriteResult> finish();
+    // Stops, when the program is asked to end: the group being confirmed is finished, the files
+    // not yet being confirmed are dropped and their earlier files left as they were. The results
+    // not taken yet, in the order added; nothing for a file dropped.
+    std::vector<std::optional<WriteResult>> stop();
 
     class Private;
 

@@ -26,9 +26,11 @@ WriteResult writeFile(const QString& target, const QByteArray& bytes,
 // (.lnk) are files like any other: only symbolic links are followed.
 QString followLinks(const QString& path);
 
-// The name, beside the file, of the new contents (kind "tmp") or of the earlier file kept while
-// Windows replaces it ("bak"): .varnel-<process>-<n>.<kind>, which no other file has.
-QString besideName(const QString& folder, qint64 process, int attempt, const QString& kind);
+// A name, beside the file, for the new contents (kind "tmp") or for the earlier file kept while
+// Windows replaces it ("bak"): .varnel-<process>-<random>.<kind>. The random part is what no
+// other run can have: two runs into one shared folder may have the same process number (each
+// the first of its container), or run on two machines.
+QString besideName(const QString& folder, qint64 process, const QString& kind);
 // Whether a name is one that besideName gives for new contents, which a later save clears when
 // no running program holds it.
 bool isLeftoverName(QStringView name);

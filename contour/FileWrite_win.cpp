@@ -20,6 +20,14 @@ namespace contour {
 
 namespace detail {
 
+QString followLinks(const QString& path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; depth < 40 && info.isSymbolicLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymbolicLink() ? path : info.filePath();
+}
+
 WindowsReplaceCalls& windowsReplaceCalls()
 {
     static WindowsReplaceCalls calls{
@@ -100,10 +108,31 @@ DWORD removeFile(const std::wstring& name)
     return GetLastError();
 }
 
+// Whether the folder is on another machine, whose runs' process numbers are not this machine's.
+bool onNetwork(const QString& folder)
+{
+    if (folder.startsWith(u"//") || folder.startsWith(u"\\\\"))
+        return true;
+    const std::wstring root = folder.left(2).toStdWString() + L"\\";
+    return GetDriveTypeW(root.c_str()) == DRIVE_REMOTE;
+}
+
+// How old a leftover on a network share must be before it is cleared: a run on another machine
+// may still be writing it, whatever this machine's process numbers say. A day is far more than
+// any save waits for its flush, and far more than two machines' clocks differ.
+constexpr qint64 kSureToBeLeftOver = 24LL * 60 * 60 * 10'000'000; // in 100 ns
+
 // Removes the new contents that a run killed or ended half-way left in the folder: those of a
-// process that no longer runs. A file some program still holds stays.
+// process that no longer runs (on a network share, also a day old). A file some program still
+// holds stays.
 void clearLeftovers(const QString& folder)
 {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const auto ticks = [](const FILETIME& time) {
+        return qint64((quint64(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+    };
+    const bool shared = onNetwork(folder);
     WIN32_FIND_DATAW found{};
     const std::wstring pattern = win32Path(folder) + L"\\.varnel-*.tmp";
     const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
@@ -112,6 +141,8 @@ void clearLeftovers(const QString& folder)
     do {
         const QString name = QString::fromWCharArray(found.cFileName);
         if (!isLeftoverName(name) || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            continue;
+        if (shared && ticks(now) - ticks(found.ftLastWriteTime) < kSureToBeLeftOver)
             continue;
         const DWORD process = name.sliced(8).section(u'-', 0, 0).toULong();
         if (process == GetCurrentProcessId())
@@ -154,7 +185,7 @@ WriteResult writeFile(const QString& target, const QByteArray& bytes,
     std::wstring temporary;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; file == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = win32Path(besideName(folder, GetCurrentProcessId(), attempt, u"tmp"_qs));
+        temporary = win32Path(besideName(folder, GetCurrentProcessId(), u"tmp"_qs));
         file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes,
                            nullptr);
         const DWORD error = GetLastError();
@@ -192,7 +223,7 @@ WriteResult writeFile(const QString& target, const QByteArray& bytes,
     if (exists) {
         int attempt = 0;
         do
-            backup = win32Path(besideName(folder, GetCurrentProcessId(), attempt, u"bak"_qs));
+            backup = win32Path(besideName(folder, GetCurrentProcessId(), u"bak"_qs));
         while (GetFileAttributesW(backup.c_str()) != INVALID_FILE_ATTRIBUTES && ++attempt <= 100);
     }
     const WindowsReplaceCalls& calls = windowsReplaceCalls();
@@ -280,6 +311,13 @@ std::vector<WriteResult> WriteGroup::takeReady()
 std::vector<WriteResult> WriteGroup::finish()
 {
     return std::exchange(d_->results, {});
+}
+
+std::vector<std::optional<WriteResult>> WriteGroup::stop()
+{
+    std::vector<std::optional<WriteResult>> results(d_->results.begin(), d_->results.end());
+    d_->results.clear();
+    return results;
 }
 
 void refuseFileSizeSignal()

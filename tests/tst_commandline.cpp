@@ -459,6 +459,9 @@ private slots:
 
     void wildcards()
     {
+#ifndef Q_OS_WIN
+        QSKIP("Linux's shells expand wildcards; Windows' leave them to the program");
+#else
         QFETCH(QStringList, names);
         QFETCH(QStringList, expanded);
         QFETCH(QStringList, unmatched);
@@ -472,6 +475,7 @@ private slots:
         QDir::setCurrent(here);
         QCOMPARE(got, expanded);
         QCOMPARE(notMatched, unmatched);
+#endif
     }
 
     // The input that the output would replace, named otherwise than the output: by a second

@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Varnel entier authors
+
+// The command line on Linux: UTF-8 output, names as bytes, the signals that stop a run.
+
+#include "app/CommandLine_p.h"
+
+#include "contour/SystemError.h"
+#include "contour/SystemName.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include <pthread.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace console {
+
+namespace {
+
+volatile std::sig_atomic_t asked = 0;
+
+extern "C" void onEndingSignal(int signal)
+{
+    if (asked == 0) {
+        asked = signal;
+        return;
+    }
+    // Asked again: at once. The signal waits while a file is written over in place.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+} // namespace
+
+int print(std::FILE* stream, const QString& text)
+{
+    const QByteArray bytes = contour::systemName(text);
+    const int fd = ::fileno(stream);
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        done += n;
+    }
+    return 0;
+}
+
+void useParentConsole() {}
+
+QStringList arguments(int argc, char* argv[])
+{
+    QStringList list;
+    for (int i = 0; i < argc; ++i)
+        list << contour::fromSystemName(argv[i]);
+    return list;
+}
+
+void raiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_max != RLIM_INFINITY &&
+        limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+void catchEndingSignals()
+{
+    // A write to a closed pipe fails with EPIPE, which the run answers itself.
+    std::signal(SIGPIPE, SIG_IGN);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction current
+        {
+        };
+        // One ignored on purpose (nohup, a background job of a script) stays ignored.
+        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction caught
+        {
+        };
+        caught.sa_handler = onEndingSignal;
+        sigemptyset(&caught.sa_mask);
+        caught.sa_flags = SA_RESTART;
+        ::sigaction(signal, &caught, nullptr);
+    }
+}
+
+int stopAsked()
+{
+    return asked;
+}
+
+void askStop(int signal)
+{
+    if (asked == 0)
+        asked = signal;
+}
+
+void endBy(int asked)
+{
+    const int signal = asked == kReaderGone ? SIGPIPE : asked;
+    std::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    std::raise(signal);
+    std::_Exit(128 + signal); // should the signal not end it
+}
+
+QString signalName(int signal)
+{
+    switch (signal) {
+    case SIGINT:
+        return u"Ctrl+C (SIGINT)"_qs;
+    case SIGTERM:
+        return u"SIGTERM"_qs;
+    case SIGHUP:
+        return u"SIGHUP"_qs;
+    default:
+        return QStringLiteral("signal %1").arg(signal);
+    }
+}
+
+QString writeErrorReason(int error)
+{
+    return contour::systemReason(error);
+}
+
+bool readerGone(int error)
+{
+    return error == EPIPE;
+}
+
+} // namespace console

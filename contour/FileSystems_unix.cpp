@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Varnel entier authors
+
+// What each kind of Linux file system promises to a save: how its new contents are confirmed, and
+// whether its locks are seen by every run that may write into the same folder.
+
+#include "contour/FileWrite_unix_p.h"
+
+#include <cerrno>
+#include <charconv>
+#include <string_view>
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+namespace contour::detail {
+
+namespace {
+
+// Whether the kernel reports, to a sync of a whole file system, both the write errors of each file
+// on it (from Linux 5.8) and the file system's own failure to commit (from 5.17; before, a failed
+// journal commit was lost).
+bool kernelReportsErrorsToSyncfs()
+{
+    static const bool reports = [] {
+        utsname system{};
+        if (::uname(&system) != 0)
+            return false;
+        const std::string_view release = system.release;
+        int major = 0, minor = 0;
+        const char* end = release.data() + release.size();
+        auto read = std::from_chars(release.data(), end, major);
+        if (read.ec != std::errc() || read.ptr == end || *read.ptr != '.')
+            return false;
+        read = std::from_chars(read.ptr + 1, end, minor);
+        return read.ec == std::errc() && (major > 5 || (major == 5 && minor >= 17));
+    }();
+    return reports;
+}
+
+// Local file systems, whose sync writes every file's data and reports its errors, and whose locks
+// the one kernel that holds them gives every run, in whatever container it runs. Network and
+// FUSE file systems are confirmed file by file, as their own servers confirm each file, and
+// their locks may be seen only on the machine that took them (NFS with local_lock or nolock).
+bool isLocal(int fd)
+{
+    struct statfs system
+    {
+    };
+    if (::fstatfs(fd, &system) != 0)
+        return false;
+    switch (static_cast<unsigned long>(system.f_type)) {
+    case EXT4_SUPER_MAGIC: // ext2, ext3 and ext4
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case MSDOS_SUPER_MAGIC: // USB sticks and memory cards
+    case EXFAT_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+int syncFile(int fd)
+{
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+// A folder that can be written but not read, or that cannot be synced alone, has its whole file
+// system synced instead.
+int syncFolder(const QByteArray& folder, int fileOnIt)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int error = 0;
+    if (fd >= 0) {
+        while (::fsync(fd) != 0 && (error = errno) == EINTR)
+            error = 0;
+        ::close(fd);
+        if (error != EINVAL && error != EBADF)
+            return error;
+    }
+    return ::syncfs(fileOnIt) == 0 ? 0 : errno;
+}
+
+bool oneSyncConfirmsAll(int fd)
+{
+    return kernelReportsErrorsToSyncfs() && isLocal(fd);
+}
+
+bool locksSeenByEveryRun(int fd)
+{
+    return isLocal(fd);
+}
+
+} // namespace contour::detail
