@@ -48,9 +48,24 @@ const char16_t kUsage[] =
     u"Exemples : varnel-entier -o entiers demis/*.dat      (Linux)\n"
     u"           varnel-entier -o entiers demis\\*.dat     (Windows : cmd, PowerShell)\n"
     u"\n"
-    u"Une ligne par fichier converti sur la sortie standard, une ligne par fichier refusé sur la\n"
-    u"sortie d'erreur, avec le titre et le texte du message de la fenêtre. Code de retour : 0 si\n"
-    u"tout est converti, 1 si un fichier au moins est refusé, 2 pour une erreur d'utilisation.\n";
+    u"Une ligne par fichier converti sur la sortie standard (« (écrit sur place) » quand le\n"
+    u"fichier existant, qui a un autre nom ou ne peut être remplacé, a été récrit), une ligne par\n"
+    u"fichier refusé sur la sortie d'erreur, avec le titre et le texte du message de la fenêtre.\n"
+    u"Un nom qui contient un saut de ligne, un autre caractère de contrôle ou des octets qui ne\n"
+    u"sont pas du texte est écrit comme le shell le relit, comme ls l'écrit :\n"
+    u"'a'$'\\n''b.dat', 'caf'$'\\xe9''.dat'.\n"
+    u"\n"
+    u"Code de retour : 0 si tout est converti ; 1 si un fichier au moins est refusé ou si la\n"
+    u"sortie standard n'a pas pu être écrite ; 2 pour une erreur d'utilisation.\n"
+#ifndef Q_OS_WIN
+    u"\n"
+    u"Ctrl+C, SIGTERM ou SIGHUP arrêtent la conversion : les fichiers en cours de confirmation\n"
+    u"sont terminés et annoncés, les autres laissés tels qu'ils étaient, et le programme finit\n"
+    u"par ce signal (codes 130, 143, 129) ; un second Ctrl+C l'arrête aussitôt, sans laisser de\n"
+    u"fichier à moitié écrit. Quand le lecteur de sa sortie s'en va (| head), la conversion\n"
+    u"s'arrête de même (code 141).\n"
+#endif
+    ;
 
 int usageError(const QString& problem)
 {

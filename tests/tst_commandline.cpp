@@ -357,7 +357,12 @@ private slots:
             examples.replace(u'\\', u'/'); // as run() reads the output back there
 #endif
             QVERIFY2(done.out.contains(examples), qPrintable(done.out));
-            QVERIFY(done.out.contains(u"Code de retour : 0 si\ntout est converti"_qs));
+            QVERIFY(done.out.contains(u"Code de retour : 0 si tout est converti ; 1 si un fichier "
+                                      u"au moins est refusé ou si la\nsortie standard n'a pas pu "
+                                      u"être écrite ; 2 pour une erreur d'utilisation.\n"_qs));
+#ifndef Q_OS_WIN
+            QVERIFY(done.out.contains(u"Ctrl+C, SIGTERM ou SIGHUP arrêtent la conversion"_qs));
+#endif
             QCOMPARE(done.err, QString());
         }
     }

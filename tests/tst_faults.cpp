@@ -37,12 +37,19 @@ const QByteArray kThird = "Varnel : 3 x 4 - autre\r\n1 0\r\n0.6 -0.3\r\n0.3 -0.1
 const QStringList kOutputs{u"Varnel entier 12 x 180.dat"_qs, u"Varnel entier 1 x 4.dat"_qs,
                            u"Varnel entier 3 x 8.dat"_qs};
 
+// What the fault library leaves when it plays another run that takes a temporary file's name.
+const QByteArray kOtherRun = "autre programme\n";
+
+// The files in the folder beyond those expected; another run's file is that run's, not one left.
 QStringList leftovers(const QString& folder, const QStringList& expected)
 {
     QStringList found = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                                QDir::NoDotAndDotDot);
     for (const QString& name : expected)
         found.removeAll(name);
+    found.removeIf([&folder](const QString& name) {
+        return name.startsWith(u".varnel-") && contents(folder + u'/' + name) == kOtherRun;
+    });
     return found;
 }
 
@@ -58,10 +65,12 @@ class TestFaults : public QObject
     QList<QByteArray> batchBytes_; // what the batch writes for each input, with no fault
 
     Run run(const QString& program, const QStringList& arguments, const QString& fault,
-            const QString& folder, const QString& report)
+            const QString& folder, const QString& report, bool namedTemporaries = false)
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (namedTemporaries)
+            environment.insert(u"VARNEL_NO_TMPFILE"_qs, u"1"_qs);
         environment.insert(u"LD_PRELOAD"_qs, preload_);
         environment.insert(u"VARNEL_FAULT"_qs, fault);
         environment.insert(u"VARNEL_FAULT_DIR"_qs, folder);
@@ -121,21 +130,28 @@ private slots:
         qInfo("%d faults injected, each followed by its checks", cases_);
     }
 
+    // Each way of saving, its temporary files unnamed until placed (as on local disks) or named
+    // (as on NFS), each kind of call failing: also the lock, and another run taking the
+    // temporary file's name before it is renamed.
     void eachCallFailsInTurn_data()
     {
         QTest::addColumn<QString>("way");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("named");
         const QStringList ways{u"replace"_qs, u"new file"_qs, u"in place"_qs, u"batch"_qs};
         const QList<QPair<QString, QString>> faults{
-            {u"open"_qs, u"EACCES"_qs}, {u"open"_qs, u"EIO"_qs}, {u"write"_qs, u"ENOSPC"_qs},
-            {u"write"_qs, u"EIO"_qs},   {u"sync"_qs, u"EIO"_qs}, {u"rename"_qs, u"EIO"_qs},
-            {u"chmod"_qs, u"EPERM"_qs}, {u"close"_qs, u"EIO"_qs}};
-        for (const QString& way : ways) {
-            for (const auto& [kind, error] : faults)
-                QTest::addRow("%s, %s fails with %s", qPrintable(way), qPrintable(kind),
-                              qPrintable(error))
-                    << way << kind << error;
+            {u"open"_qs, u"EACCES"_qs}, {u"open"_qs, u"EIO"_qs},  {u"write"_qs, u"ENOSPC"_qs},
+            {u"write"_qs, u"EIO"_qs},   {u"sync"_qs, u"EIO"_qs},  {u"rename"_qs, u"EIO"_qs},
+            {u"chmod"_qs, u"EPERM"_qs}, {u"close"_qs, u"EIO"_qs}, {u"lock"_qs, u"EWOULDBLOCK"_qs},
+            {u"lock"_qs, u"ENOLCK"_qs}, {u"swap"_qs, u"0"_qs}};
+        for (const bool named : {false, true}) {
+            for (const QString& way : ways) {
+                for (const auto& [kind, error] : faults)
+                    QTest::addRow("%s, %s fails with %s, %s temporary files", qPrintable(way),
+                                  qPrintable(kind), qPrintable(error), named ? "named" : "unnamed")
+                        << way << kind << error << named;
+            }
         }
     }
 
@@ -144,6 +160,7 @@ private slots:
         QFETCH(QString, way);
         QFETCH(QString, kind);
         QFETCH(QString, error);
+        QFETCH(bool, named);
         const QByteArray earlier = "earlier contents\r\n";
         const QByteArray made = kFourPointsFile;
         bool reachedASuccess = false;
@@ -167,8 +184,8 @@ private slots:
                         0);
                     names << u"b.dat"_qs;
                 }
-                const Run done =
-                    run(QStringLiteral(FAULT_SAVE_PROGRAM), {out, u"a.dat"_qs}, fault, out, report);
+                const Run done = run(QStringLiteral(FAULT_SAVE_PROGRAM), {out, u"a.dat"_qs}, fault,
+                                     out, report, named);
                 const QStringList said = done.out.split(u'\n');
                 QVERIFY2(said.size() >= 3, qPrintable(context + u": "_qs + done.out + done.err));
                 const QString& title = said.at(1);
@@ -212,8 +229,9 @@ private slots:
                 writeFile(out + u'/' + kOutputs.at(1), earlier);
                 const QStringList inputs{in + u"/demi.dat"_qs, in + u"/petit.dat"_qs,
                                          in + u"/autre.dat"_qs};
-                const Run done = run(QStringLiteral(VARNEL_PROGRAM),
-                                     QStringList{u"-o"_qs, out} + inputs, fault, out, report);
+                const Run done =
+                    run(QStringLiteral(VARNEL_PROGRAM), QStringList{u"-o"_qs, out} + inputs, fault,
+                        out, report, named);
                 QVERIFY2(done.status == 0 || done.status == 1,
                          qPrintable(context + u": "_qs + done.err));
                 int converted = 0;

@@ -3,8 +3,19 @@
 
 // Loaded with LD_PRELOAD by the fault tests: the Nth call of one kind on a file of one folder
 // fails with a given error, as a failing disk, a full quota or a network share makes it fail.
-//   VARNEL_FAULT=kind:N:error   kind: open, write, sync, rename, chmod (fchmod and fchown) or
-//                               close; error: EIO, ENOSPC, EDQUOT, EACCES, EPERM or a number
+//   VARNEL_FAULT=kind:N:error   kind: open, write, sync, rename, chmod (fchmod and fchown),
+//                               close or lock (flock); error: EIO, ENOSPC, EDQUOT, EACCES, EPERM,
+//                               EWOULDBLOCK, ENOLCK or a number. Two kinds do more than fail:
+//                               swap: at the Nth look (lstat) at a temporary file's name, another
+//                               file, holding « autre programme », takes that name first, as
+//                               another run would; pause: the Nth write to a file writes half,
+//                               says « paused » in the report, waits two seconds, then returns
+//                               what it wrote, so that the test can signal the program meanwhile;
+//                               slowclose: every close of a file of the folder opened read-only
+//                               takes N microseconds, as freeing a replaced file's blocks does on
+//                               a disk that discards them (ext4 with online discard)
+//   VARNEL_NO_TMPFILE=1         files without a name (O_TMPFILE) are refused as NFS refuses them,
+//                               so that temporary files are named (the folder need not be set)
 //   VARNEL_FAULT_DIR=folder     only calls on files of this folder (and on the folder) count
 //   VARNEL_FAULT_REPORT=file    receives the name of the call made to fail, so that the test
 //                               knows which it was, and when N went past the last call
@@ -24,8 +35,10 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +51,10 @@ enum Kind
     Rename,
     Chmod,
     Close,
+    Lock,
+    Swap,
+    Pause,
+    SlowClose,
     None
 };
 
@@ -69,7 +86,8 @@ const Fault& fault()
         if (first == std::string_view::npos || second == std::string_view::npos)
             return f;
         const std::string_view kind = text.substr(0, first);
-        const std::string_view kinds[] = {"open", "write", "sync", "rename", "chmod", "close"};
+        const std::string_view kinds[] = {"open",  "write", "sync", "rename", "chmod",
+                                          "close", "lock",  "swap", "pause",  "slowclose"};
         for (int k = 0; k < None; ++k) {
             if (kind == kinds[k])
                 f.kind = Kind(k);
@@ -77,12 +95,14 @@ const Fault& fault()
         f.nth = std::strtol(std::string(text.substr(first + 1, second - first - 1)).c_str(),
                             nullptr, 10);
         const std::string error(text.substr(second + 1));
-        f.error = error == "EIO"      ? EIO
-                  : error == "ENOSPC" ? ENOSPC
-                  : error == "EDQUOT" ? EDQUOT
-                  : error == "EACCES" ? EACCES
-                  : error == "EPERM"  ? EPERM
-                                      : std::atoi(error.c_str());
+        f.error = error == "EIO"           ? EIO
+                  : error == "ENOSPC"      ? ENOSPC
+                  : error == "EDQUOT"      ? EDQUOT
+                  : error == "EACCES"      ? EACCES
+                  : error == "EPERM"       ? EPERM
+                  : error == "EWOULDBLOCK" ? EWOULDBLOCK
+                  : error == "ENOLCK"      ? ENOLCK
+                                           : std::atoi(error.c_str());
         f.folder = folder;
         while (f.folder.size() > 1 && f.folder.back() == '/')
             f.folder.pop_back();
@@ -155,6 +175,21 @@ bool inFolder(int dirFd, const char* path)
             clean[f.folder.size()] == '/');
 }
 
+// Appends a line to the report.
+void report(std::string_view what)
+{
+    const Fault& f = fault();
+    if (f.report.empty())
+        return;
+    const int fd = next<int (*)(const char*, int, ...)>("open")(
+        f.report.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        const std::string line = std::string(what) + '\n';
+        next<ssize_t (*)(int, const void*, size_t)>("write")(fd, line.data(), line.size());
+        next<int (*)(int)>("close")(fd);
+    }
+}
+
 // Counts the call; true when it is the one to fail, errno then set, and the call named in the
 // report.
 bool failsNow(Kind kind, std::string_view call)
@@ -164,15 +199,7 @@ bool failsNow(Kind kind, std::string_view call)
         return false;
     if (++counts[kind] != f.nth)
         return false;
-    if (!f.report.empty()) {
-        const int fd = next<int (*)(const char*, int, ...)>("open")(
-            f.report.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            const std::string line = std::string(call) + '\n';
-            next<ssize_t (*)(int, const void*, size_t)>("write")(fd, line.data(), line.size());
-            next<int (*)(int)>("close")(fd);
-        }
-    }
+    report(call);
     errno = f.error;
     return true;
 }
@@ -180,6 +207,11 @@ bool failsNow(Kind kind, std::string_view call)
 int opened(int dirFd, const char* path, int flags, mode_t mode,
            int (*real)(int, const char*, int, ...))
 {
+    static const bool noTmpfile = std::getenv("VARNEL_NO_TMPFILE") != nullptr;
+    if (noTmpfile && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
     const bool ours = inFolder(dirFd, path);
     if (ours && failsNow(Open, "open"))
         return -1;
@@ -195,6 +227,47 @@ mode_t modeOf(int flags, va_list args)
 }
 
 using OpenAt = int (*)(int, const char*, int, ...);
+
+// Another run takes the temporary file's name, at the Nth look at such a name.
+void maybeSwap(const char* path)
+{
+    const char* base = std::strrchr(path, '/');
+    base = base ? base + 1 : path;
+    if (std::strncmp(base, ".varnel-", 8) != 0 || !inFolder(AT_FDCWD, path))
+        return;
+    const int saved = errno;
+    if (!failsNow(Swap, "swap"))
+        return;
+    next<int (*)(const char*)>("unlink")(path);
+    const int fd =
+        next<OpenAt>("openat")(AT_FDCWD, path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        next<ssize_t (*)(int, const void*, size_t)>("write")(fd, "autre programme\n", 16);
+        next<int (*)(int)>("close")(fd);
+    }
+    errno = saved;
+}
+
+// Writes half, then waits for the test's signals.
+bool pauses(int fd, size_t& size)
+{
+    if (!isTracked(fd) || size < 2)
+        return false;
+    const int saved = errno;
+    if (!failsNow(Pause, "pause"))
+        return false;
+    errno = saved;
+    size /= 2;
+    report("paused");
+    return true;
+}
+
+void waitForTheTest()
+{
+    timespec two{2, 0};
+    while (nanosleep(&two, &two) != 0 && errno == EINTR) {
+    }
+}
 
 } // namespace
 
@@ -260,21 +333,35 @@ ssize_t write(int fd, const void* data, size_t size)
 {
     if (isTracked(fd) && failsNow(Write, "write"))
         return -1;
-    return next<ssize_t (*)(int, const void*, size_t)>("write")(fd, data, size);
+    const bool paused = pauses(fd, size);
+    const ssize_t written = next<ssize_t (*)(int, const void*, size_t)>("write")(fd, data, size);
+    if (paused)
+        waitForTheTest();
+    return written;
 }
 
 ssize_t pwrite(int fd, const void* data, size_t size, off_t offset)
 {
     if (isTracked(fd) && failsNow(Write, "pwrite"))
         return -1;
-    return next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite")(fd, data, size, offset);
+    const bool paused = pauses(fd, size);
+    const ssize_t written =
+        next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite")(fd, data, size, offset);
+    if (paused)
+        waitForTheTest();
+    return written;
 }
 
 ssize_t pwrite64(int fd, const void* data, size_t size, off_t offset)
 {
     if (isTracked(fd) && failsNow(Write, "pwrite64"))
         return -1;
-    return next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite64")(fd, data, size, offset);
+    const bool paused = pauses(fd, size);
+    const ssize_t written =
+        next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite64")(fd, data, size, offset);
+    if (paused)
+        waitForTheTest();
+    return written;
 }
 
 ssize_t writev(int fd, const iovec* parts, int count)
@@ -341,9 +428,33 @@ int fchown(int fd, uid_t owner, gid_t group)
     return next<int (*)(int, uid_t, gid_t)>("fchown")(fd, owner, group);
 }
 
+int flock(int fd, int operation)
+{
+    if (isTracked(fd) && failsNow(Lock, "flock"))
+        return -1;
+    return next<int (*)(int, int)>("flock")(fd, operation);
+}
+
+int lstat(const char* path, struct stat* info)
+{
+    maybeSwap(path);
+    return next<int (*)(const char*, struct stat*)>("lstat")(path, info);
+}
+
+int lstat64(const char* path, struct stat64* info)
+{
+    maybeSwap(path);
+    return next<int (*)(const char*, struct stat64*)>("lstat64")(path, info);
+}
+
 int close(int fd)
 {
     const bool ours = isTracked(fd);
+    if (ours && fault().kind == SlowClose && (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+        timespec wait{0, fault().nth * 1000};
+        while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+        }
+    }
     track(fd, false);
     const int result = next<int (*)(int)>("close")(fd);
     if (ours && result == 0 && failsNow(Close, "close"))
