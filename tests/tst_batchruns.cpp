@@ -317,7 +317,8 @@ private slots:
                          qPrintable(context + u": told and changed differ for "_qs + output));
             }
             QVERIFY2(temporaries(dir.path()).isEmpty(), qPrintable(context));
-            if (told.size() < kFiles && process.exitStatus() != QProcess::NormalExit)
+            // Once it has converted (its handlers set), it says what it left.
+            if (!told.isEmpty() && told.size() < kFiles)
                 QVERIFY2(err.contains(u"varnel-entier : arrêté par "_qs), qPrintable(err));
         }
         qInfo("6 signals (seed %u): %d runs stopped by it", seed, stopped);
