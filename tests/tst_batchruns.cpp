@@ -400,7 +400,10 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(convert(dir.path(), inputs).status == 0); // over earlier outputs: releases too
         QProcess process;
-        process.setProcessEnvironment(environment(false));
+        QProcessEnvironment alone = environment(false);
+        // LeakSanitizer checks from a thread of its own, which the limit refuses.
+        alone.insert(u"ASAN_OPTIONS"_qs, alone.value(u"ASAN_OPTIONS"_qs) + u":detect_leaks=0"_qs);
+        process.setProcessEnvironment(alone);
         process.start(u"sh"_qs,
                       QStringList{u"-c"_qs, u"echo $$ > \"$0\" && exec \"$@\""_qs,
                                   group + u"/cgroup.procs"_qs, program(), u"-o"_qs, dir.path()} +
