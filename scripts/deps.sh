@@ -30,6 +30,31 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Where the builds of the sources at $1 go, in BUILDS: the checkout itself, as usual. A path with
+# « # » CMake 3.25 takes only with Ninja and a build folder elsewhere (its Makefiles read « # » as
+# a comment, and its test targets refuse it in a build folder's path): the builds then go to the
+# user's cache, with Ninja. A path with « ; » CMake cannot take at all, whatever the build folder:
+# refused, saying what to do.
+place_builds() {
+  local sources="$1"
+  case "$sources" in
+  *';'*)
+    echo "CMake ne sait pas construire des sources dont le chemin contient « ; » ($sources) :" \
+      "placez le dépôt dans un dossier dont le chemin n'en a pas." >&2
+    exit 1
+    ;;
+  *'#'*)
+    ensure_packages ninja-build
+    export CMAKE_GENERATOR=Ninja
+    BUILDS="${XDG_CACHE_HOME:-$HOME/.cache}/varnel-entier/constructions/$(printf '%s' "$sources" |
+      sha256sum | cut -c1-16)"
+    mkdir -p "$BUILDS"
+    echo "Le chemin des sources contient « # » : constructions dans $BUILDS, avec Ninja." >&2
+    ;;
+  *) BUILDS="$sources" ;;
+  esac
+}
+
 # The program's version, as CMakeLists.txt declares it.
 project_version() {
   sed -n 's/^project(VarnelEntier VERSION \([0-9.]*\).*/\1/p' "$(dirname "${BASH_SOURCE[0]}")/../CMakeLists.txt"
