@@ -62,13 +62,14 @@ project_version() {
 
 # Debian's own build flags with every hardening feature (what dpkg-buildflags gives a package
 # built with hardening=+all), as CMake options, with Debian's build type None so that CMake adds
-# no optimisation of its own: the release builds (package, release) take them. Run from the top
-# of the sources given, so that -ffile-prefix-map takes that folder, wherever it lies, out of
-# what the compiler writes.
+# no optimisation of its own: the release builds (package, release) take them. Without the
+# folder they give to -ffile-prefix-map (none for a path with a space or an apostrophe):
+# CMakeLists.txt gives the folders itself, quoted, so that the flags are the same everywhere.
 debian_flags() {
   local CPPFLAGS CXXFLAGS LDFLAGS
   eval "$(cd "$1" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh |
     grep -E '^export (CPPFLAGS|CXXFLAGS|LDFLAGS)=')"
+  CXXFLAGS="$(sed -E 's/ ?-f(file|debug|macro)-prefix-map=[^ ]*//g' <<<"$CXXFLAGS")"
   DEBIAN_CMAKE_FLAGS=(-DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=$CPPFLAGS $CXXFLAGS"
     "-DCMAKE_EXE_LINKER_FLAGS=$LDFLAGS")
 }
