@@ -346,12 +346,16 @@ private slots:
             return;
         }
         QCOMPARE(replaces, 1);
-        const QString backup = QStringLiteral(".varnel-%1-0.bak").arg(GetCurrentProcessId());
         const QStringList left = listing();
         QCOMPARE(left.size(), 2);
-        QVERIFY2(left.contains(backup), qPrintable(left.join(u", ")));
+        // Named for this process, with a random part.
+        const QString own = QStringLiteral(".varnel-%1-").arg(GetCurrentProcessId());
+        const QStringList backups = left.filter(QRegularExpression(
+            u"^"_qs + QRegularExpression::escape(own) + u"[0-9a-f]{16}\\.bak$"_qs));
+        QVERIFY2(backups.size() == 1, qPrintable(left.join(u", ")));
+        const QString backup = backups.first();
         const QString temporary = left.at(left.at(0) == backup ? 1 : 0);
-        QVERIFY2(temporary.endsWith(u".tmp"), qPrintable(temporary));
+        QVERIFY2(temporary.startsWith(own) && temporary.endsWith(u".tmp"), qPrintable(temporary));
         QCOMPARE(contents(path(backup)), kEarlier);
         QCOMPARE(contents(path(temporary)), kFourPointsFile);
         QCOMPARE(message.text,
