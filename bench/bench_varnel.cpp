@@ -495,8 +495,18 @@ int main(int argc, char* argv[])
         file.open(QIODevice::WriteOnly);
     }
     {
+        // Into the folder and back, until the lists show each.
+        const auto enter = [&w](const QString& folder) {
+            emit w.Dir_In->openRequested(folder);
+            while (w.waiting())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        };
         const auto [list, bare] = sideBySide(
-            slowRuns, [&] { w.File_In->setFolder(files, nullptr); },
+            slowRuns,
+            [&] {
+                enter(files);
+                enter(dir.path());
+            },
             [&] {
                 QDir(files).entryList({u"*.dat"_qs}, QDir::Files, QDir::Name | QDir::IgnoreCase);
             });
@@ -510,8 +520,10 @@ int main(int argc, char* argv[])
     add(u"Dir_In on 10 000 subfolders"_qs,
         alone(slowRuns,
               [&] {
-                  w.Dir_In->setPath(folders, nullptr);
-                  w.Dir_In->setPath(dir.path(), nullptr);
+                  emit w.Dir_In->openRequested(folders);
+                  emit w.Dir_In->openRequested(dir.path());
+                  while (w.waiting())
+                      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
               }).median() /
             2,
         u"ms"_qs, 0, 250, 0);

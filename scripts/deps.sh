@@ -88,8 +88,8 @@ release_epoch() {
 }
 
 # What building the program and its tests needs; libacl keeps a replaced file's access control
-# list.
-BUILD_PACKAGES=(g++ make cmake qt6-base-dev libacl1-dev fonts-dejavu-core)
+# list, libmount reads the mount table without asking the file systems anything.
+BUILD_PACKAGES=(g++ make cmake pkg-config qt6-base-dev libacl1-dev libmount-dev fonts-dejavu-core)
 
 # What showing the window on an X11 desktop needs beyond Qt itself.
 RUN_PACKAGES=(libxcb-cursor0)

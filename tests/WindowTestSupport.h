@@ -10,12 +10,14 @@
 #include "window/DriveList.h"
 #include "window/FileList.h"
 #include "window/FolderList.h"
+#include "window/Listing.h"
 #include "window/Varnel_Entier.h"
 
+#include <QAbstractItemView>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -26,6 +28,14 @@ namespace testing {
 using namespace window;
 using contour::Message;
 using contour::MessageStyle;
+
+// The window tests run on healthy disks: the window may wait in place for them as long as the
+// deadline, so that no test depends on the disk's speed. The tests of disks that do not answer
+// give the window its own patience back.
+inline const bool kPatientWindow = [] {
+    Listing::setPatience(Listing::kDeadline);
+    return true;
+}();
 
 class Recorder : public MessageSink
 {
@@ -72,17 +82,32 @@ inline QString describe(const Varnel_Entier& w)
                                                                : u"commentaire"_qs);
 }
 
-inline QRect itemRect(QListWidget* list, const QString& text)
+// What a list shows, in order.
+inline QStringList entries(const QAbstractItemView* list)
 {
-    const auto found = list->findItems(text, Qt::MatchExactly);
-    if (found.isEmpty())
+    QStringList shown;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        shown << list->model()->index(row, 0).data().toString();
+    return shown;
+}
+
+inline QModelIndex entryIndex(const QAbstractItemView* list, const QString& text)
+{
+    const qsizetype row = entries(list).indexOf(text);
+    return row < 0 ? QModelIndex() : list->model()->index(int(row), 0);
+}
+
+inline QRect itemRect(QAbstractItemView* list, const QString& text)
+{
+    const QModelIndex found = entryIndex(list, text);
+    if (!found.isValid())
         return {};
-    list->scrollToItem(found.first());
-    return list->visualItemRect(found.first());
+    list->scrollTo(found);
+    return list->visualRect(found);
 }
 
 // Clicks an entry of a list as the user would; false when the list does not show it.
-inline bool clickEntry(QListWidget* list, const QString& name)
+inline bool clickEntry(QAbstractItemView* list, const QString& name)
 {
     const QRect rect = itemRect(list, name);
     if (!rect.isValid())
@@ -92,12 +117,27 @@ inline bool clickEntry(QListWidget* list, const QString& name)
 }
 
 // Clicks an entry, then double-clicks it, as a double-click arrives.
-inline bool doubleClickEntry(QListWidget* list, const QString& name)
+inline bool doubleClickEntry(QAbstractItemView* list, const QString& name)
 {
     if (!clickEntry(list, name))
         return false;
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, itemRect(list, name).center());
     return true;
+}
+
+// Waits until the window waits for nothing: its lists show what was asked, its load or save is
+// told. False if that never happens.
+inline bool settle(const Varnel_Entier& window, int milliseconds = 60000)
+{
+    return QTest::qWaitFor([&window] { return !window.waiting(); }, milliseconds);
+}
+
+// A folder list moved to a folder, as when the user opens an entry leading there; true once it
+// shows that folder.
+inline bool openFolder(const Varnel_Entier& window, FolderList* list, const QString& folder)
+{
+    emit list->openRequested(folder);
+    return settle(window) && list->path() == QDir::cleanPath(folder);
 }
 
 // Presses a button with the mouse; false when it is disabled.

@@ -157,7 +157,7 @@ private slots:
         key(Qt::Key_Tab);
         key(Qt::Key_Tab);
         QCOMPARE(focused(), u"File_In"_qs);
-        QVERIFY(w_->File_In->selectedItems().isEmpty());
+        QVERIFY(w_->File_In->selectedName().isEmpty());
         const QString before = describe(*w_);
         const QString armed = w_->state().Fichier_In;
 
@@ -203,7 +203,7 @@ private slots:
         QVERIFY(clickEntry(list, u"demi.dat"_qs));
         const QPoint onEntry = itemRect(list, u"demi.dat"_qs).center();
         const QPoint empty(onEntry.x(), list->viewport()->height() - 3);
-        QVERIFY(!list->itemAt(empty));
+        QVERIFY(!list->indexAt(empty).isValid());
         const QString before = describe(*w_);
 
         if (action == u"click on empty space") {

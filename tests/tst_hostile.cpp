@@ -167,8 +167,7 @@ private slots:
 
         // The input list offers only the regular file.
         openWindow(dir.path());
-        QCOMPARE(w_->File_In->count(), 1);
-        QCOMPARE(w_->File_In->item(0)->text(), u"vrai.dat"_qs);
+        QCOMPARE(w_->File_In->names(), QStringList{u"vrai.dat"_qs});
     }
 
     void commentsReachTheLabel_data()
@@ -176,15 +175,14 @@ private slots:
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("title");
-        QTest::newRow("NUL bytes") << QByteArray("Varnel : 1 x 2 - a\0b\0", 21)
-                                   << QStringLiteral("Varnel : 1 x 2 - a%1b%1").arg(QChar(0))
-                                   << wholeTitle(u"1 x 4"_qs);
-        QTest::newRow("invalid UTF-8")
-            << QByteArray("Varnel : 1 x 2 - \xc3\x28 caf\xe9") << u"Varnel : 1 x 2 - Ã( café"_qs
-            << wholeTitle(u"1 x 4"_qs);
-        QTest::newRow("markup stays text") << QByteArray("Varnel : 1 x 2 - <b>gras</b> &amp;")
-                                           << u"Varnel : 1 x 2 - <b>gras</b> &amp;"_qs
-                                           << wholeTitle(u"1 x 4"_qs);
+        QTest::newRow("NUL bytes")
+            << QByteArray("Varnel : 1 x 2 - a\0b\0", 21)
+            << QStringLiteral("Varnel : 1 x 2 - a%1b%1").arg(QChar(0)) << wholeTitle(u"1 x 4"_qs);
+        QTest::newRow("invalid UTF-8") << QByteArray("Varnel : 1 x 2 - \xc3\x28 caf\xe9")
+                                       << u"Varnel : 1 x 2 - Ã( café"_qs << wholeTitle(u"1 x 4"_qs);
+        QTest::newRow("markup stays text")
+            << QByteArray("Varnel : 1 x 2 - <b>gras</b> &amp;")
+            << u"Varnel : 1 x 2 - <b>gras</b> &amp;"_qs << wholeTitle(u"1 x 4"_qs);
         const QByteArray longLine = "Varnel : 1 x 2 - " + QByteArray(200000, 'x');
         QTest::newRow("200 000 characters")
             << longLine << QString::fromLatin1(longLine) << QString();
@@ -257,16 +255,18 @@ private slots:
         // long as one is offered.
         int depth = 0;
         for (; depth < 200; ++depth) {
-            const auto found = w_->Dir_In->findItems(u"boucle"_qs, Qt::MatchExactly);
-            const int subfolders = w_->Dir_In->count() - w_->Dir_In->currentRow() - 1;
-            if (found.isEmpty() || subfolders == 0)
+            const QStringList shown = w_->Dir_In->texts();
+            const int subfolders = int(shown.size()) - w_->Dir_In->currentIndex().row() - 1;
+            if (!shown.contains(u"boucle"_qs) || subfolders == 0)
                 break;
-            w_->Dir_In->setCurrentItem(found.last());
+            w_->Dir_In->setCurrentIndex(
+                w_->Dir_In->model()->index(int(shown.lastIndexOf(u"boucle"_qs)), 0));
             QTest::keyClick(w_->Dir_In, Qt::Key_Return);
+            QVERIFY(settle(*w_));
         }
         // The system stops resolving the link after 40 levels: the list then offers it no more.
         QVERIFY2(depth > 0 && depth < 200, qPrintable(QString::number(depth)));
-        QVERIFY(messages_.shown.isEmpty());
+        QVERIFY2(messages_.shown.isEmpty(), qPrintable(messages_.shown.value(0).text));
         QCOMPARE(w_->Dir_In->path().count(u"/boucle"_qs), depth);
         QCOMPARE(w_->File_In->folder(), w_->Dir_In->path());
         // The top of the list still leads out of the loop.
@@ -296,8 +296,9 @@ private slots:
         clock.start();
         QVERIFY(doubleClickEntry(w_->Dir_In, u"plein"_qs));
         qInfo("%d entries listed in %lld ms", kEntries, clock.elapsed());
-        QCOMPARE(w_->File_In->count(), kEntries / 10);
-        QCOMPARE(w_->File_In->item(0)->text(), u"f000000.dat"_qs);
+        QVERIFY(settle(*w_));
+        QCOMPARE(w_->File_In->names().size(), kEntries / 10);
+        QCOMPARE(w_->File_In->names().value(0), u"f000000.dat"_qs);
         QVERIFY(messages_.shown.isEmpty());
     }
 
@@ -388,7 +389,7 @@ private slots:
         } else if (fault == u"nowhere") {
             w_->Txt_File_Out->setText(u"nulle/part.dat"_qs);
         } else if (fault == u"device") {
-            QVERIFY(w_->Dir_Out->setPath(u"/dev"_qs, nullptr));
+            QVERIFY(openFolder(*w_, w_->Dir_Out, u"/dev"_qs));
             folder = u"/dev"_qs;
             w_->Txt_File_Out->setText(u"full"_qs);
         } else if (fault == u"limit") {
@@ -405,7 +406,7 @@ private slots:
             if (readOnly.isEmpty())
                 QSKIP("needs VARNEL_READONLY_DIR, a read-only file system holding existant.dat "
                       "(CTest mounts one)");
-            QVERIFY(w_->Dir_Out->setPath(readOnly, nullptr));
+            QVERIFY(openFolder(*w_, w_->Dir_Out, readOnly));
             folder = readOnly;
         }
         const QString before = describe(*w_);

@@ -67,7 +67,7 @@ class TestWindow : public QObject
 
     void select(const QString& name) { QVERIFY2(clickEntry(w_->File_In, name), qPrintable(name)); }
 
-    void doubleClick(QListWidget* list, const QString& name)
+    void doubleClick(QAbstractItemView* list, const QString& name)
     {
         QVERIFY2(doubleClickEntry(list, name), qPrintable(name));
     }
@@ -124,10 +124,9 @@ private slots:
 
     void createdWindow()
     {
-        QCOMPARE(
-            w_->windowTitle(),
-            u"Génération de fichiers DAT de varnels entiers à partir de demi varnels. "_qs +
-                QString::fromUtf16(contour::kVersion));
+        QCOMPARE(w_->windowTitle(),
+                 u"Génération de fichiers DAT de varnels entiers à partir de demi varnels. "_qs +
+                     QString::fromUtf16(contour::kVersion));
         QCOMPARE(w_->size(), QSize(550, 406));
         QCOMPARE(w_->minimumSize(), w_->maximumSize());
         QVERIFY(!w_->windowIcon().isNull());
@@ -145,11 +144,8 @@ private slots:
                                    u"refus.dat"_qs, u"sansorigine.dat"_qs, u"titre.dat"_qs,
                                    u"Zeta.DAT"_qs};
         for (FileList* files : {w_->File_In, w_->File_Out}) {
-            QStringList names;
-            for (int i = 0; i < files->count(); ++i)
-                names << files->item(i)->text();
-            QCOMPARE(names, expected);
-            QVERIFY(files->selectedItems().isEmpty());
+            QCOMPARE(files->names(), expected);
+            QVERIFY(files->selectedName().isEmpty());
         }
         QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir_.path()));
         QCOMPARE(w_->Dir_Out->path(), QDir::cleanPath(dir_.path()));
@@ -357,7 +353,7 @@ private slots:
         QFile file(written);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), fixture("entier_exemple.dat"));
-        QCOMPARE(w_->File_Out->count(), 1);
+        QCOMPARE(w_->File_Out->names().size(), 1);
     }
 
     void refusedFileStillSavesTheEarlierContour()
@@ -404,8 +400,8 @@ private slots:
         select(u"demi.dat"_qs);
         doubleClick(w_->Dir_In, u"sous"_qs);
         QCOMPARE(w_->Dir_In->path(), path(u"sous"_qs));
-        QCOMPARE(w_->File_In->count(), 1);
-        QVERIFY(w_->File_In->selectedItems().isEmpty());
+        QCOMPARE(w_->File_In->names().size(), 1);
+        QVERIFY(w_->File_In->selectedName().isEmpty());
         QVERIFY(w_->Bt_Charge->isEnabled());
         QCOMPARE(w_->state().Fichier_In, native(path(u"demi.dat"_qs)));
         click(w_->Bt_Charge);
@@ -414,7 +410,7 @@ private slots:
         doubleClick(w_->Dir_In, QFileInfo(dir_.path()).fileName());
         QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir_.path()));
         QCOMPARE(w_->File_In->folder(), QDir::cleanPath(dir_.path()));
-        QCOMPARE(w_->File_In->findItems(u"demi.dat"_qs, Qt::MatchExactly).size(), 1);
+        QCOMPARE(w_->File_In->names().count(u"demi.dat"_qs), 1);
     }
 
     void fileInTheRootFolder()
@@ -471,7 +467,7 @@ private slots:
     {
         writeFile(path(u"loin.dat"_qs),
                   "Varnel : 1 x 1 - loin\r\n0.5 -0.25\r\n2 -0.25\r\n0.5 5\r\n1e30 -1e30\r\n");
-        w_->File_In->setFolder(dir_.path(), nullptr);
+        QVERIFY(openFolder(*w_, w_->Dir_In, dir_.path())); // read again
         run({u"select loin.dat"_qs, u"load"_qs});
         QVERIFY(messages_.shown.isEmpty());
         const QImage in = w_->Trace_In->render();
@@ -508,9 +504,8 @@ private slots:
     void folderThatVanished()
     {
         QVERIFY(QDir(dir_.path()).mkdir(u"fugace"_qs));
-        w_->Dir_In->setPath(dir_.path(), nullptr);
-        w_->Dir_In->setPath(path(u"sous"_qs), nullptr);
-        w_->Dir_In->setPath(dir_.path(), nullptr);
+        QVERIFY(openFolder(*w_, w_->Dir_In, path(u"sous"_qs)));
+        QVERIFY(openFolder(*w_, w_->Dir_In, dir_.path()));
         QVERIFY(QDir(dir_.path()).rmdir(u"fugace"_qs));
         messages_.shown.clear();
         const QString before = describe(*w_);
@@ -653,7 +648,7 @@ private slots:
         w.Drv_In->setCurrentIndex(1);
         QCOMPARE(w.Dir_In->path(), other);
         QCOMPARE(w.File_In->folder(), other);
-        QCOMPARE(w.Dir_In->item(0)->text(), native(other)); // the drive's root heads the list
+        QCOMPARE(w.Dir_In->texts().value(0), native(other)); // the drive's root heads the list
         w.Drv_In->setCurrentIndex(0);
         QCOMPARE(w.Dir_In->path(), QDir::cleanPath(dir_.path()));
     }

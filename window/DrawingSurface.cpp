@@ -114,4 +114,23 @@ void DrawingSurface::paintEvent(QPaintEvent* event)
     painter.drawImage(contentsRect().topLeft(), cache_);
 }
 
+void DrawingSurface::describe(Plot plot, int points)
+{
+    const QString count = points == 1 ? u"1 point"_qs : QStringLiteral("%1 points").arg(points);
+    switch (plot) {
+    case Plot::Empty:
+        setAccessibleDescription(u"Vide"_qs);
+        break;
+    case Plot::Axes:
+        setAccessibleDescription(u"Axes seuls"_qs);
+        break;
+    case Plot::HalfContour:
+        setAccessibleDescription(QStringLiteral("Demi-varnel de %1, tracé en bleu").arg(count));
+        break;
+    case Plot::WholeContour:
+        setAccessibleDescription(QStringLiteral("Varnel entier de %1, tracé en rouge").arg(count));
+        break;
+    }
+}
+
 } // namespace window

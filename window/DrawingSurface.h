@@ -29,6 +29,16 @@ public:
     void segment(float x1, float y1, float x2, float y2, const QColor& colour);
 
     int segmentCount() const { return int(segments_.size()); }
+
+    enum class Plot
+    {
+        Empty,
+        Axes,
+        HalfContour,
+        WholeContour
+    };
+    // What a screen reader says the plot shows.
+    void describe(Plot plot, int points = 0);
     // The drawing area as it stands, at the given device pixel ratio.
     QImage render(qreal devicePixelRatio = 1.0) const;
 

@@ -89,12 +89,24 @@ DriveList::DriveList(QWidget* parent) : QComboBox(parent)
     connect(this, &QComboBox::currentIndexChanged, this, &DriveList::driveChanged);
 }
 
-void DriveList::setDrives(const Drives& drives, const QString& current)
+void DriveList::setDrives(const Drives& drives, const QString& current,
+                          const QSet<QString>& notAnswering)
 {
     const QSignalBlocker quiet(this);
-    clear();
-    for (const Drives::Drive& drive : drives.list())
-        addItem(driveText(drive), drive.root);
+    // Updated in place where the same drives stay, so that an open drop-down keeps its place.
+    bool same = count() == drives.list().size();
+    for (int i = 0; same && i < count(); ++i)
+        same = itemData(i).toString() == drives.list().at(i).root;
+    if (!same)
+        clear();
+    for (int i = 0; i < drives.list().size(); ++i) {
+        const Drives::Drive& drive = drives.list().at(i);
+        const QString text = driveText(drive, notAnswering.contains(drive.root));
+        if (same)
+            setItemText(i, text);
+        else
+            addItem(text, drive.root);
+    }
     setCurrentIndex(findData(current));
 }
 

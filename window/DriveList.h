@@ -7,6 +7,7 @@
 #include "window/TextColour.h"
 
 #include <QComboBox>
+#include <QSet>
 
 namespace window {
 
@@ -18,7 +19,9 @@ class DriveList : public QComboBox
 public:
     explicit DriveList(QWidget* parent = nullptr);
 
-    void setDrives(const Drives& drives, const QString& current);
+    // The drives, those that do not answer said so, the current one shown; no one notified.
+    void setDrives(const Drives& drives, const QString& current,
+                   const QSet<QString>& notAnswering = {});
 
     QString drive() const;
     // Selects a drive; driveChanged() runs at once if it really changes.

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QStorageInfo>
 
@@ -15,7 +16,10 @@
 
 #ifdef Q_OS_UNIX
 #include <dirent.h>
+#include <libmount/libmount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 #endif
 
 namespace window {
@@ -40,19 +44,83 @@ bool isUnder(const QString& folder, const QString& root)
 }
 
 #ifndef Q_OS_WIN
-bool backedByStorage(const QStorageInfo& volume)
+// A mounted file system, as the mount table gives it.
+struct Mount
+{
+    QString target;
+    QByteArray source;
+    QByteArray type;
+};
+
+// Every mounted file system, from the kernel's table for this process, read through libmount:
+// nothing is asked of the file systems themselves.
+QList<Mount> mountTable()
+{
+    QList<Mount> mounts;
+    libmnt_table* const table = mnt_new_table_from_file("/proc/self/mountinfo");
+    if (!table)
+        return {{u"/"_qs, {}, {}}};
+    libmnt_iter* const iter = mnt_new_iter(MNT_ITER_FORWARD);
+    libmnt_fs* fs = nullptr;
+    while (iter && mnt_table_next_fs(table, iter, &fs) == 0) {
+        const char* const target = mnt_fs_get_target(fs);
+        if (!target)
+            continue;
+        const char* const source = mnt_fs_get_source(fs);
+        const char* const type = mnt_fs_get_fstype(fs);
+        mounts.append({QFile::decodeName(target), source ? QByteArray(source) : QByteArray(),
+                       type ? QByteArray(type) : QByteArray()});
+    }
+    mnt_free_iter(iter);
+    mnt_unref_table(table);
+    return mounts;
+}
+
+bool backedByStorage(const Mount& mount)
 {
     static const QSet<QByteArray> network = {"nfs",        "nfs4", "cifs", "smb3", "smbfs",
                                              "fuse.sshfs", "9p",   "afs",  "ceph", "glusterfs"};
-    return volume.device().startsWith("/dev/") || network.contains(volume.fileSystemType());
+    return mount.source.startsWith("/dev/") || network.contains(mount.type);
+}
+
+// The volumes' names, from the links udev keeps in /dev/disk/by-label (device nodes, not the
+// volumes): « \x20 » in a link's name is a space.
+QHash<QByteArray, QString> volumeLabels()
+{
+    QHash<QByteArray, QString> labels;
+    const QDir byLabel(u"/dev/disk/by-label"_qs);
+    for (const QFileInfo& link : byLabel.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+        QByteArray name = QFile::encodeName(link.fileName());
+        for (qsizetype at = name.indexOf("\\x"); at >= 0 && at + 3 < name.size();
+             at = name.indexOf("\\x", at + 1))
+            name.replace(at, 4, QByteArray(1, char(name.mid(at + 2, 2).toInt(nullptr, 16))));
+        labels.insert(QFile::encodeName(link.canonicalFilePath()), QString::fromUtf8(name));
+    }
+    return labels;
 }
 #endif
 
+// The longest root among those given that the path lies under.
+QString longestRootOf(const QString& path, const QStringList& roots)
+{
+    QString best;
+    for (const QString& root : roots) {
+        if (isUnder(path, root) && root.size() > best.size())
+            best = root;
+    }
+    return best;
+}
+
 } // namespace
 
-Drives::Drives(QList<Drive> drives, const QString& startFolder)
-    : drives_(std::move(drives)), startFolder_(QDir::cleanPath(startFolder))
+Drives::Drives(QList<Drive> drives, const QString& startFolder, QStringList mountPoints)
+    : drives_(std::move(drives)), startFolder_(QDir::cleanPath(startFolder)),
+      mountPoints_(std::move(mountPoints))
 {
+    if (mountPoints_.isEmpty()) {
+        for (const Drive& drive : drives_)
+            mountPoints_ << drive.root;
+    }
 }
 
 Drives Drives::fromSystem(const QString& startFolder)
@@ -60,12 +128,10 @@ Drives Drives::fromSystem(const QString& startFolder)
     const QString start = QDir::cleanPath(QFileInfo(startFolder).absoluteFilePath());
     QList<Drive> drives;
 #ifdef Q_OS_WIN
-    // Every drive letter, ready or not: choosing one that is not ready says so.
-    for (const QFileInfo& drive : QDir::drives()) {
-        const QString root = drive.absoluteFilePath(); // "C:/"
-        const QStorageInfo volume(root);
-        drives.append({root, volume.isValid() && volume.isReady() ? volume.name() : QString()});
-    }
+    // Every drive letter, ready or not: choosing one that is not ready says so. GetLogicalDrives
+    // asks no drive anything.
+    for (const QFileInfo& drive : QDir::drives())
+        drives.append({drive.absoluteFilePath(), QString()}); // "C:/"
     // A file opened from a share by its name, "\\serveur\partage\…", has no drive letter: its
     // share stands as one.
     if (start.startsWith(u"//")) {
@@ -73,32 +139,69 @@ Drives Drives::fromSystem(const QString& startFolder)
         if (parts.size() >= 2 && !parts[0].isEmpty() && !parts[1].isEmpty())
             drives.append({u"//"_qs + parts[0] + u'/' + parts[1], QString()});
     }
+    return Drives(drives, start);
 #else
-    const QString startRoot = QStorageInfo(start).rootPath();
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        if (!volume.isValid() || !volume.isReady())
-            continue;
-        const QString root = volume.rootPath();
-        if (root == u"/"_qs || root == startRoot || backedByStorage(volume))
-            drives.append({root, volume.name()});
+    const QList<Mount> mounts = mountTable();
+    QStringList mountPoints;
+    for (const Mount& mount : mounts)
+        mountPoints << mount.target;
+    const QString startRoot = longestRootOf(start, mountPoints);
+    const QHash<QByteArray, QString> labels = volumeLabels();
+    // A mount point mounted over again shows its last file system.
+    QHash<QString, Drive> byRoot;
+    for (const Mount& mount : mounts) {
+        if (mount.target == u"/"_qs || mount.target == startRoot || backedByStorage(mount))
+            byRoot.insert(mount.target, {mount.target, labels.value(mount.source)});
+        else
+            byRoot.remove(mount.target);
     }
-    if (std::none_of(drives.begin(), drives.end(),
-                     [](const Drive& d) { return d.root == u"/"_qs; }))
-        drives.prepend({u"/"_qs, QString()});
+    if (!byRoot.contains(u"/"_qs))
+        byRoot.insert(u"/"_qs, {u"/"_qs, QString()});
+    drives = byRoot.values();
     std::sort(drives.begin(), drives.end(),
               [](const Drive& a, const Drive& b) { return a.root < b.root; });
+    return Drives(drives, start, mountPoints);
 #endif
-    return Drives(drives, start);
+}
+
+VolumeState lookAtVolume(const QString& root)
+{
+#ifdef Q_OS_WIN
+    const QStorageInfo volume(root);
+    return {volume.isValid() && volume.isReady(), volume.name()};
+#else
+    struct statvfs info
+    {
+    };
+    return {::statvfs(QFile::encodeName(root).constData(), &info) == 0, QString()};
+#endif
+}
+
+void Drives::forget(const QString& root)
+{
+    drives_.removeIf([&root](const Drive& drive) { return drive.root == root; });
+}
+
+void Drives::setLabel(const QString& root, const QString& label)
+{
+    for (Drive& drive : drives_) {
+        if (drive.root == root)
+            drive.label = label;
+    }
+}
+
+QString Drives::volumeOf(const QString& path) const
+{
+    const QString found = longestRootOf(path, mountPoints_);
+    return found.isEmpty() ? driveOf(path) : found;
 }
 
 QString Drives::driveOf(const QString& folder) const
 {
-    QString best;
-    for (const Drive& drive : drives_) {
-        if (isUnder(folder, drive.root) && drive.root.size() > best.size())
-            best = drive.root;
-    }
-    return best;
+    QStringList roots;
+    for (const Drive& drive : drives_)
+        roots << drive.root;
+    return longestRootOf(folder, roots);
 }
 
 QString Drives::currentFolder(const QString& drive) const
@@ -120,7 +223,7 @@ QString fromSystemPath(const QString& path)
 #endif
 }
 
-QString driveText(const Drives::Drive& drive)
+QString driveText(const Drives::Drive& drive, bool notAnswering)
 {
 #ifdef Q_OS_WIN
     // "C:", as Windows names its drives.
@@ -129,7 +232,8 @@ QString driveText(const Drives::Drive& drive)
 #else
     const QString name = drive.root;
 #endif
-    return drive.label.isEmpty() ? name : name + u" ["_qs + drive.label + u"]"_qs;
+    const QString text = drive.label.isEmpty() ? name : name + u" ["_qs + drive.label + u"]"_qs;
+    return notAnswering ? text + u" (ne répond pas)"_qs : text;
 }
 
 bool isRegularFile(const QString& path, QString* reason)
@@ -154,28 +258,6 @@ bool isRegularFile(const QString& path, QString* reason)
     if (found && !regular && reason)
         *reason = u"ce n'est pas un fichier ordinaire"_qs;
     return regular;
-}
-
-bool canList(const QString& folder, QString* reason)
-{
-#ifdef Q_OS_UNIX
-    // QDir lists an unreadable folder as an empty one; opendir says why it cannot.
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (dir) {
-        ::closedir(dir);
-        return true;
-    }
-    if (reason)
-        *reason = contour::systemReason(errno);
-    return false;
-#else
-    const QFileInfo info(folder);
-    if (info.isDir() && info.isReadable())
-        return true;
-    if (reason)
-        *reason = contour::systemReason(!info.exists() ? ENOENT : info.isDir() ? EACCES : ENOTDIR);
-    return false;
-#endif
 }
 
 } // namespace window

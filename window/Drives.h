@@ -21,10 +21,13 @@ public:
         QString label; // the volume's name, if any
     };
 
-    Drives(QList<Drive> drives, const QString& startFolder);
+    // mountPoints: every mounted file system, for volumeOf(); the drives' roots when empty.
+    Drives(QList<Drive> drives, const QString& startFolder, QStringList mountPoints = {});
 
-    // Mounted, ready volumes backed by storage, always with the root and the start folder's; on
-    // Windows every drive letter, and the network share the start folder is on, if it is.
+    // The volumes backed by storage, always with the root and the start folder's, read from the
+    // mount table alone: no volume is asked anything, so that a share that does not answer
+    // holds nothing. On Windows every drive letter, and the network share the start folder is
+    // on, if it is. Whether each is ready, and on Windows its name, lookAtVolume() tells.
     static Drives fromSystem(const QString& startFolder);
 
     const QList<Drive>& list() const { return drives_; }
@@ -33,14 +36,28 @@ public:
     // The drive whose root is the longest leading part of the folder.
     QString driveOf(const QString& folder) const;
     QString currentFolder(const QString& drive) const;
+    // The mounted file system that holds a path, as its mount path ("C:/", "//serveur/partage"
+    // on Windows): what answers for it, whether or not it is one of the drives.
+    QString volumeOf(const QString& path) const;
+
+    // What a look at a volume found: a drive that is not ready is no longer offered.
+    void forget(const QString& root);
+    void setLabel(const QString& root, const QString& label);
 
 private:
     QList<Drive> drives_;
     QString startFolder_;
+    QStringList mountPoints_;
 };
 
-// Whether a folder can be listed now; when not, the reason in French.
-bool canList(const QString& folder, QString* reason);
+// What a volume says of itself when asked: whether it is ready, and its name. Asks the volume:
+// meant for a worker.
+struct VolumeState
+{
+    bool ready = false;
+    QString label;
+};
+VolumeState lookAtVolume(const QString& root);
 
 // Whether a path leads, through any links, to a regular file: devices, FIFOs and sockets named
 // like a DAT file are not offered. When not, the reason in French.
@@ -51,7 +68,8 @@ bool isRegularFile(const QString& path, QString* reason = nullptr);
 // "\\?\UNC\serveur\partage\…" as "C:/…" and "//serveur/partage/…".
 QString fromSystemPath(const QString& path);
 
-// The text shown for a drive in a drive list.
-QString driveText(const Drives::Drive& drive);
+// The text shown for a drive in a drive list; « (ne répond pas) » after it when it does not
+// answer.
+QString driveText(const Drives::Drive& drive, bool notAnswering = false);
 
 } // namespace window

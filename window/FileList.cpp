@@ -3,74 +3,84 @@
 
 #include "window/FileList.h"
 
-#include "window/Drives.h"
-
-#include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalBlocker>
+#include <QStringListModel>
 
 namespace window {
 
-FileList::FileList(QWidget* parent) : QListWidget(parent)
+FileList::FileList(QWidget* parent) : QListView(parent), model_(new QStringListModel(this))
 {
+    setModel(model_);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
-    connect(this, &QListWidget::itemSelectionChanged, this, [this] {
-        if (!selectedItems().isEmpty())
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (selectionModel()->hasSelection())
             emit entrySelected();
     });
     // Clicking the entry that is already selected selects it again, as far as the user knows.
-    connect(this, &QListWidget::itemClicked, this, [this] {
+    connect(this, &QListView::clicked, this, [this] {
         if (pressOnSelected_)
             emit entrySelected();
     });
-    connect(this, &QListWidget::itemDoubleClicked, this, &FileList::entryActivated);
+    connect(this, &QListView::doubleClicked, this, &FileList::entryActivated);
 }
 
-bool FileList::setFolder(const QString& folder, QString* reason)
+void FileList::show(const QString& folder, const QStringList& names)
 {
-    if (!canList(folder, reason))
-        return false;
     folder_ = folder;
-    fill();
-    return true;
+    // Reset, the list has no current entry: the focus gives it one, unselected, as to any list.
+    model_->setStringList(names);
 }
 
-void FileList::refresh()
+void FileList::refill(const QStringList& names)
 {
     const QString selected = selectedName();
     const QSignalBlocker quiet(this);
-    fill();
-    const auto found = findItems(selected, Qt::MatchExactly);
-    if (!selected.isEmpty() && !found.isEmpty())
-        setCurrentItem(found.first());
+    const QSignalBlocker quietSelection(selectionModel());
+    model_->setStringList(names);
+    const QModelIndex found = indexOf(selected);
+    if (!selected.isEmpty() && found.isValid())
+        setCurrentIndex(found);
+}
+
+QStringList FileList::names() const
+{
+    return model_->stringList();
 }
 
 QString FileList::selectedName() const
 {
-    const auto selected = selectedItems();
-    return selected.isEmpty() ? QString() : selected.first()->text();
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? QString() : selected.first().data().toString();
+}
+
+QModelIndex FileList::indexOf(const QString& name) const
+{
+    const qsizetype row = model_->stringList().indexOf(name);
+    return row < 0 ? QModelIndex() : model_->index(int(row));
 }
 
 bool FileList::selectName(const QString& name)
 {
-    const auto found = findItems(name, Qt::MatchExactly);
-    if (found.isEmpty())
+    const QModelIndex found = indexOf(name);
+    if (!found.isValid())
         return false;
-    if (found.first()->isSelected())
+    if (selectionModel()->isSelected(found))
         emit entrySelected(); // chosen again, as a click on it would
     else
-        setCurrentItem(found.first());
-    scrollToItem(found.first());
+        setCurrentIndex(found);
+    scrollTo(found);
     return true;
 }
 
 void FileList::mousePressEvent(QMouseEvent* event)
 {
-    const QListWidgetItem* item = itemAt(event->position().toPoint());
-    pressOnSelected_ = item && item->isSelected();
-    QListWidget::mousePressEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    pressOnSelected_ = index.isValid() && selectionModel()->isSelected(index);
+    QListView::mousePressEvent(event);
 }
 
 void FileList::keyPressEvent(QKeyEvent* event)
@@ -79,39 +89,24 @@ void FileList::keyPressEvent(QKeyEvent* event)
         // Qt gives the list a current entry that is not selected when it gets the focus or is
         // filled again: Enter acts on the entry the user sees under the cursor, as a
         // double-click would.
-        QListWidgetItem* current = currentItem();
-        if (!current)
+        const QModelIndex current = currentIndex();
+        if (!current.isValid())
             return;
-        if (!current->isSelected())
-            setCurrentItem(current, QItemSelectionModel::ClearAndSelect);
+        if (!selectionModel()->isSelected(current))
+            selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
         emit entryActivated();
         return;
     }
-    QListWidget::keyPressEvent(event);
+    QListView::keyPressEvent(event);
 }
 
 QItemSelectionModel::SelectionFlags FileList::selectionCommand(const QModelIndex& index,
                                                                const QEvent* event) const
 {
-    const auto command = QListWidget::selectionCommand(index, event);
+    const auto command = QListView::selectionCommand(index, event);
     if (!index.isValid() || command.testFlag(QItemSelectionModel::Deselect))
         return QItemSelectionModel::NoUpdate;
     return command;
-}
-
-void FileList::fill()
-{
-    clear();
-    const QFileInfoList entries = QDir(folder_).entryInfoList(
-        {pattern_}, QDir::Files, QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
-    QStringList names;
-    names.reserve(entries.size());
-    for (const QFileInfo& entry : entries) {
-        if (isRegularFile(entry.filePath()))
-            names << entry.fileName();
-    }
-    addItems(names);
-    setCurrentRow(-1);
 }
 
 } // namespace window

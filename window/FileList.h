@@ -3,12 +3,16 @@
 
 #pragma once
 
-#include <QListWidget>
+#include <QListView>
+
+class QStringListModel;
 
 namespace window {
 
-// The names of the files of one folder that match a pattern whatever their case, one selectable.
-class FileList : public QListWidget
+// The names of the files of one folder that match a pattern whatever their case, one selectable:
+// a view over the names a read of the folder gave (FolderContents), with rows of one height, so
+// that a folder of a hundred thousand files shows at once.
+class FileList : public QListView
 {
     Q_OBJECT
 
@@ -18,12 +22,13 @@ public:
     void setPattern(const QString& pattern) { pattern_ = pattern; }
     QString pattern() const { return pattern_; }
     QString folder() const { return folder_; }
-    // Lists the folder's matching files, none selected. A folder that cannot be listed leaves
-    // the list as it was and gives the reason.
-    bool setFolder(const QString& folder, QString* reason);
-    // Lists the same folder again, keeping the selected name, without notifying anyone.
-    void refresh();
+    // Shows a folder's files, none selected.
+    void show(const QString& folder, const QStringList& names);
+    // Shows the files of the same folder read again, keeping the selected name, without
+    // notifying anyone.
+    void refill(const QStringList& names);
 
+    QStringList names() const;
     QString selectedName() const;
     // Selects a name as the user would, with its notification.
     bool selectName(const QString& name);
@@ -44,8 +49,9 @@ protected:
                                                          const QEvent* event) const override;
 
 private:
-    void fill();
+    QModelIndex indexOf(const QString& name) const;
 
+    QStringListModel* model_;
     QString folder_;
     QString pattern_ = u"*.dat"_qs;
     bool pressOnSelected_ = false;

@@ -6,13 +6,17 @@
 #include "window/Drives.h"
 #include "window/TextColour.h"
 
-#include <QListWidget>
+#include <QListView>
 
 namespace window {
 
+class FolderModel;
+
 // The folders from the drive's root down to the current folder, then the current folder's
-// subfolders. Opening an entry (double-click or Enter) makes it the current folder.
-class FolderList : public QListWidget
+// subfolders: a view over what a read of the folder gave (FolderContents), with rows of one
+// height. Opening an entry (double-click or Enter) asks for that folder; the window shows it
+// once it is read.
+class FolderList : public QListView
 {
     Q_OBJECT
 
@@ -21,28 +25,31 @@ public:
 
     QString path() const { return path_; }
 
-    // Moves to a folder; pathChanged() runs at once if it really changes. A folder that cannot
-    // be listed leaves everything as it was and gives the reason.
-    bool setPath(const QString& folder, QString* reason);
-    // Moves to the drive's current folder.
-    bool setDrive(const QString& drive, QString* reason);
+    // Shows a folder and its subfolders; pathChanged() runs at once if it really changes.
+    void show(const QString& folder, const QStringList& subfolders);
+    // Says of the entry that leads to a folder that it does not answer, or no more.
+    void markNotAnswering(const QString& folder, bool notAnswering);
+
+    // What the list shows, in order: each entry's text and the folder it leads to.
+    QStringList texts() const;
+    QString folderAt(int row) const;
 
     void setTextColour(TextColour colour);
     TextColour textColour() const { return colour_; }
 
 signals:
     void pathChanged();
-    // The user opened an entry that cannot be listed.
-    void openFailed(const QString& folder, const QString& reason);
+    // The user opened an entry: the window reads that folder.
+    void openRequested(const QString& folder);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void open(QListWidgetItem* item);
-    void fill();
+    void open(const QModelIndex& index);
 
     const Drives& drives_;
+    FolderModel* model_;
     QString path_;
     TextColour colour_ = TextColour::WindowText;
 };

@@ -8,16 +8,20 @@
 #include "contour/DatWriter.h"
 #include "contour/FileIdentity.h"
 #include "contour/Legal.h"
+#include "contour/SystemName.h"
 #include "contour/Title.h"
 #include "window/CaptionFit.h"
+#include "window/Column.h"
 #include "window/DrawingSurface.h"
 #include "window/DriveList.h"
+#include "window/DriveWatch.h"
 #include "window/FileList.h"
 #include "window/FolderList.h"
 #include "window/Layout.h"
 #include "window/Pictures.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -69,6 +73,9 @@ Varnel_Entier::Varnel_Entier(Drives drives, MessageSink* messages, QWidget* pare
     createControls();
     // The boxes were drawn for a smaller font than many desktops use.
     setFont(fontFittingCaptions(this, font()));
+    in_ = new Column(Drv_In, Dir_In, File_In, drives_, listing_, this);
+    out_ = new Column(Drv_Out, Dir_Out, File_Out, drives_, listing_, this);
+    watch_ = new DriveWatch(drives_, listing_, {in_, out_}, this);
     fillLists();
     connectControls();
     Form_Load();
@@ -172,8 +179,8 @@ void Varnel_Entier::createControls()
     Trace_Out->setUserCoordinates(-0.05, 0.55, 1.1, -1.1);
     Drv_Out->setTextColour(TextColour::Grey);
     Dir_Out->setTextColour(TextColour::Grey);
-    describePlot(Trace_In, Plot::Empty);
-    describePlot(Trace_Out, Plot::Empty);
+    Trace_In->describe(DrawingSurface::Plot::Empty);
+    Trace_Out->describe(DrawingSurface::Plot::Empty);
     // The column's title labels each drive list too.
     Label1->setBuddy(Drv_In);
     Label2->setBuddy(Drv_Out);
@@ -182,16 +189,26 @@ void Varnel_Entier::createControls()
 
 void Varnel_Entier::fillLists()
 {
-    // Both columns show the folder the program started in, or the root if it cannot be listed.
-    QString start = drives_.startFolder();
-    if (!canList(start, nullptr))
-        start = drives_.driveOf(start);
-    for (auto [drives, folders, files] :
-         {std::tuple{Drv_In, Dir_In, File_In}, std::tuple{Drv_Out, Dir_Out, File_Out}}) {
-        folders->setPath(start, nullptr);
-        drives->setDrives(drives_, drives_.driveOf(folders->path()));
-        files->setFolder(folders->path(), nullptr);
-    }
+    for (Column* column : {in_, out_})
+        column->drives()->setDrives(drives_, drives_.driveOf(drives_.startFolder()));
+    // Both columns show the folder the program started in, or its drive's root if it cannot be
+    // listed: one read for both.
+    const auto show = [this](const QString& folder, const std::function<void()>& otherwise) {
+        in_->moveTo(
+            folder,
+            [otherwise](const QString&) {
+                if (otherwise)
+                    otherwise();
+            },
+            [this] {
+                in_->showFiles();
+                out_->moveTo(
+                    in_->folders()->path(), [](const QString&) {}, [this] { out_->showFiles(); });
+            });
+    };
+    const QString start = drives_.startFolder();
+    show(start, [this, show, start] { show(drives_.driveOf(start), {}); });
+    watch_->lookAtDrives();
 }
 
 void Varnel_Entier::connectControls()
@@ -206,22 +223,26 @@ void Varnel_Entier::connectControls()
     connect(Drv_Out, &DriveList::driveChanged, this, &Varnel_Entier::Drv_Out_Change);
     connect(Dir_Out, &FolderList::pathChanged, this, &Varnel_Entier::Dir_Out_Change);
     connect(File_Out, &FileList::entrySelected, this, &Varnel_Entier::File_Out_Click);
-    connect(Drv_In, &DriveList::aboutToShowDrives, this, &Varnel_Entier::refreshDrives);
-    connect(Drv_Out, &DriveList::aboutToShowDrives, this, &Varnel_Entier::refreshDrives);
+    connect(Drv_In, &DriveList::aboutToShowDrives, watch_, &DriveWatch::refresh);
+    connect(Drv_Out, &DriveList::aboutToShowDrives, watch_, &DriveWatch::refresh);
+    connect(&listing_, &Listing::settled, this, &Varnel_Entier::checkSettled);
     // F1: who made the program, its licence and its warranty, in a box of its own.
     auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(about, &QShortcut::activated, this, &Varnel_Entier::showAbout);
-    for (auto [folders, drives] : {std::pair{Dir_In, Drv_In}, std::pair{Dir_Out, Drv_Out}}) {
-        connect(folders, &FolderList::openFailed, this,
-                [this, folders, drives](const QString& folder, const QString& reason) {
-                    listFailure(cannotOpen(folder, reason), drives, folders);
+    for (Column* column : {in_, out_}) {
+        connect(column->folders(), &FolderList::openRequested, this,
+                [this, column](const QString& folder) {
+                    column->moveTo(folder, [this, column, folder](const QString& reason) {
+                        listFailure(cannotOpen(folder, reason), *column);
+                    });
                 });
+        connect(column, &Column::volumeAnswers, watch_, &DriveWatch::answers);
     }
 }
 
 void Varnel_Entier::showAbout()
 {
-    whenNotSaving([this] {
+    whenNotBusy([this] {
         tell({QStringLiteral("Varnel entier %1\n%2\n\n%3")
                   .arg(contour::versionNumber(), QString::fromUtf16(kPurpose),
                        contour::legalNotice()),
@@ -250,14 +271,47 @@ void Varnel_Entier::File_In_DblClick()
     Bt_Charge_Click();
 }
 
-// Load: the half contour is read, checked, stored and drawn, or the file is refused.
+// Load: the half contour is read, checked, stored and drawn, or the file is refused. The file
+// is read on its volume's worker; a volume that does not answer refuses it.
 void Varnel_Entier::Bt_Charge_Click()
 {
+    if (busy_)
+        return;
     Trace_Out->clear();
     clearAndDrawAxes(Trace_In, 0.03f, -0.53f);
-    describePlot(Trace_Out, Plot::Empty);
+    Trace_Out->describe(DrawingSurface::Plot::Empty);
 
-    const contour::HalfContourRead read = contour::readHalfContour(state_.Fichier_In);
+    const QString file = state_.Fichier_In;
+    busy_ = true;
+    auto* const answered = new bool(false); // by the read, or by the deadline
+    const Listing::Ticket ticket = listing_.request<contour::HalfContourRead>(
+        drives_.volumeOf(file), [file] { return contour::readHalfContour(file); },
+        [this, answered](contour::HalfContourRead read) {
+            if (std::exchange(*answered, true))
+                return;
+            endWork();
+            showLoad(read);
+        },
+        [this, file, answered] {
+            if (std::exchange(*answered, true))
+                return;
+            endWork();
+            contour::HalfContourRead read;
+            read.refusal = contour::critical(
+                QStringLiteral("Le fichier « %1 » ne peut pas être ouvert : le support ne "
+                               "répond pas.")
+                    .arg(QDir::toNativeSeparators(file)),
+                u"Impossible de continuer"_qs);
+            showLoad(read);
+        });
+    if (ticket == 0)
+        delete answered;
+    else
+        beginWork();
+}
+
+void Varnel_Entier::showLoad(const contour::HalfContourRead& read)
+{
     if (!read.accepted()) {
         contour::storeHalfContour(state_, read, {});
         tell(*read.refusal);
@@ -274,7 +328,7 @@ void Varnel_Entier::Bt_Charge_Click()
     contour::storeHalfContour(state_, read, [this](float x1, float y1, float x2, float y2) {
         Trace_In->segment(x1, y1, x2, y2, kHalfContour);
     });
-    describePlot(Trace_In, Plot::HalfContour, state_.Nb_In);
+    Trace_In->describe(DrawingSurface::Plot::HalfContour, state_.Nb_In);
     Bt_Process->setEnabled(true);
     Img_Charger->hide();
     Img_Generer->show();
@@ -300,19 +354,18 @@ void Varnel_Entier::Bt_Process_Click()
         Trace_Out->segment(float(state_.X_Out[i - 1]), state_.Y_Out[i - 1], float(state_.X_Out[i]),
                            state_.Y_Out[i], kWholeContour);
     }
-    describePlot(Trace_Out, Plot::WholeContour, state_.Nb_Out);
+    Trace_Out->describe(DrawingSurface::Plot::WholeContour, state_.Nb_Out);
 
     setOutputSideOpen(true);
     Drv_Out->setDrive(Drv_In->drive());
-    QString reason;
-    if (Dir_Out->setPath(Dir_In->path(), &reason)) {
-        // The drive list follows its folder list even if setting the drive failed above.
-        Drv_Out->restoreDrive(drives_.driveOf(Dir_Out->path()));
-        File_Out->setFolder(File_In->folder(), nullptr);
-    } else {
-        listFailure(cannotOpen(Dir_In->path(), reason), Drv_Out, Dir_Out);
-        File_Out->setFolder(Dir_Out->path(), nullptr);
-    }
+    const QString folder = Dir_In->path();
+    out_->moveTo(
+        folder,
+        [this, folder](const QString& reason) {
+            listFailure(cannotOpen(folder, reason), *out_);
+            out_->showFiles();
+        },
+        [this] { out_->showFiles(); });
     Img_Sauver->show();
     Img_Charger->hide();
     Img_Generer->hide();
@@ -320,70 +373,121 @@ void Varnel_Entier::Bt_Process_Click()
     Txt_File_Out->setCursorPosition(0); // show the name from its beginning
 }
 
-// Save: the whole-contour file is written and the outcome told.
+// Save: the whole-contour file is written and the outcome told. It is written on its volume's
+// worker; however long that takes, the window waits for it, as it must not be left half-done.
 void Varnel_Entier::Bt_Sauve_Click()
 {
-    if (saving_)
+    if (busy_)
         return;
-    // While the save waits for another program to let go of the file, the window says it is busy
-    // and keeps repainting, but takes nothing: no input, no drop, no action of a screen reader.
-    saving_ = true;
-    QPointer<QWidget> focused;
-    bool busy = false;
-    const auto waiting = [&] {
-        if (!busy) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            focused = QApplication::focusWidget();
-            setEnabled(false);
-            busy = true;
-        }
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
-    const contour::Message message = contour::saveWholeContour(
-        state_, File_Out->folder(), Txt_File_Out->text(), locale_, waiting);
-    if (busy) {
+    busy_ = true;
+    const QString folder = File_Out->folder();
+    const QString name = Txt_File_Out->text();
+    using Saved = std::pair<contour::Message, QString>;
+    const Listing::Ticket ticket = listing_.request<Saved>(
+        drives_.volumeOf(folder),
+        [state = state_, folder, name, locale = locale_]() mutable {
+            const contour::Message message = contour::saveWholeContour(state, folder, name, locale);
+            return Saved{message, state.Fichier_Out};
+        },
+        [this](Saved saved) {
+            const auto& [message, written] = saved;
+            state_.Fichier_Out = written;
+            endWork();
+            tell(message);
+            // The new file shows in the output list, confirmed or not; nothing else changes.
+            if (message.style == contour::MessageStyle::Plain ||
+                message.title == QStringView(contour::kUnconfirmedSaveTitle))
+                out_->readAgain([this](const QStringList& names) { File_Out->refill(names); });
+            if (closeAfterWork_)
+                close();
+        });
+    if (ticket != 0)
+        beginWork();
+}
+
+void Varnel_Entier::beginWork()
+{
+    busy_ = true;
+    greyed_ = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    focusBeforeWork_ = QApplication::focusWidget();
+    setEnabled(false);
+}
+
+void Varnel_Entier::endWork()
+{
+    busy_ = false;
+    if (std::exchange(greyed_, false)) {
         setEnabled(true);
-        if (focused)
-            focused->setFocus();
-        QApplication::restoreOverrideCursor(); // before the message box shows
+        if (focusBeforeWork_)
+            focusBeforeWork_->setFocus();
+        QApplication::restoreOverrideCursor(); // before a message box shows
     }
-    saving_ = false;
-    tell(message);
-    // The new file shows in the output list, confirmed or not; nothing else changes.
-    if (message.style == contour::MessageStyle::Plain ||
-        message.title == QStringView(contour::kUnconfirmedSaveTitle))
-        File_Out->refresh();
     // What arrived meanwhile, in its order.
-    for (const auto& work : std::exchange(afterSave_, {}))
+    for (const auto& work : std::exchange(afterWork_, {}))
         QMetaObject::invokeMethod(this, work, Qt::QueuedConnection);
 }
 
-void Varnel_Entier::whenNotSaving(std::function<void()> work)
+void Varnel_Entier::whenNotBusy(std::function<void()> work)
 {
-    if (saving_)
-        afterSave_.append(std::move(work));
+    if (busy_)
+        afterWork_.append(std::move(work));
     else
         work();
 }
 
+bool Varnel_Entier::waiting() const
+{
+    return busy_ || listing_.pending() || !afterWork_.isEmpty();
+}
+
+void Varnel_Entier::checkSettled()
+{
+    if (!waiting())
+        emit settled();
+}
+
+// Closing while a file is being saved waits for the save to end, and says so.
+void Varnel_Entier::closeEvent(QCloseEvent* event)
+{
+    if (!busy_ || !greyed_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    closeAfterWork_ = true;
+    if (!closingNote_) {
+        closingNote_ = new QLabel(u"Enregistrement en cours : la fenêtre se fermera une fois le "
+                                  u"fichier écrit."_qs,
+                                  this);
+        closingNote_->setWordWrap(true);
+        closingNote_->setAlignment(Qt::AlignCenter);
+        closingNote_->setAutoFillBackground(true);
+        closingNote_->setFrameStyle(QFrame::Box | QFrame::Plain);
+        closingNote_->setGeometry(Trace_Out->geometry().adjusted(20, 40, -20, -40));
+    }
+    closingNote_->show();
+    closingNote_->raise();
+}
+
 void Varnel_Entier::Drv_In_Change()
 {
-    followDrive(Drv_In, Dir_In);
+    watch_->follow(*in_, [this](const QString& text) { listFailure(text, *in_); });
 }
 
 void Varnel_Entier::Dir_In_Change()
 {
-    followFolder(Dir_In, File_In, Drv_In);
+    in_->showFiles();
 }
 
 void Varnel_Entier::Drv_Out_Change()
 {
-    followDrive(Drv_Out, Dir_Out);
+    watch_->follow(*out_, [this](const QString& text) { listFailure(text, *out_); });
 }
 
 void Varnel_Entier::Dir_Out_Change()
 {
-    followFolder(Dir_Out, File_Out, Drv_Out);
+    out_->showFiles();
 }
 
 // A file is selected in the output list: its name becomes the name to save under.
@@ -391,33 +495,6 @@ void Varnel_Entier::File_Out_Click()
 {
     Txt_File_Out->setText(File_Out->selectedName());
     Txt_File_Out->setCursorPosition(0);
-}
-
-void Varnel_Entier::refreshDrives()
-{
-    drives_ = Drives::fromSystem(drives_.startFolder());
-    Drv_In->setDrives(drives_, drives_.driveOf(Dir_In->path()));
-    Drv_Out->setDrives(drives_, drives_.driveOf(Dir_Out->path()));
-}
-
-// A drive list changed: its folder list moves to the drive's current folder.
-void Varnel_Entier::followDrive(DriveList* drives, FolderList* folders)
-{
-    QString reason;
-    if (!folders->setDrive(drives->drive(), &reason))
-        listFailure(QStringLiteral("Le lecteur « %1 » n'est pas prêt : %2.")
-                        .arg(QDir::toNativeSeparators(drives->drive()), reason),
-                    drives, folders);
-}
-
-// A folder list changed: its file list shows that folder.
-void Varnel_Entier::followFolder(FolderList* folders, FileList* files, DriveList* drives)
-{
-    QString reason;
-    if (!files->setFolder(folders->path(), &reason))
-        listFailure(QStringLiteral("Le dossier « %1 » ne peut pas être lu : %2.")
-                        .arg(QDir::toNativeSeparators(folders->path()), reason),
-                    drives, folders);
 }
 
 void Varnel_Entier::setOutputSideOpen(bool open)
@@ -455,28 +532,7 @@ void Varnel_Entier::clearAndDrawAxes(DrawingSurface* surface, float ordinateTop,
     surface->clear();
     surface->segment(-0.03f, 0, 1.03f, 0, kAxes);
     surface->segment(0, ordinateTop, 0, ordinateBottom, kAxes);
-    describePlot(surface, Plot::Axes);
-}
-
-void Varnel_Entier::describePlot(DrawingSurface* surface, Plot plot, int points)
-{
-    const QString count = points == 1 ? u"1 point"_qs : QStringLiteral("%1 points").arg(points);
-    switch (plot) {
-    case Plot::Empty:
-        surface->setAccessibleDescription(u"Vide"_qs);
-        break;
-    case Plot::Axes:
-        surface->setAccessibleDescription(u"Axes seuls"_qs);
-        break;
-    case Plot::HalfContour:
-        surface->setAccessibleDescription(
-            QStringLiteral("Demi-varnel de %1, tracé en bleu").arg(count));
-        break;
-    case Plot::WholeContour:
-        surface->setAccessibleDescription(
-            QStringLiteral("Varnel entier de %1, tracé en rouge").arg(count));
-        break;
-    }
+    surface->describe(DrawingSurface::Plot::Axes);
 }
 
 namespace {
@@ -497,15 +553,21 @@ std::optional<QString> draggedDatPath(const QMimeData* data)
 
 } // namespace
 
+// A file on a disk that answers at once is known for what it is while it is dragged; one on a
+// disk that does not is offered, and looked at once dropped.
 void Varnel_Entier::dragEnterEvent(QDragEnterEvent* event)
 {
+    const auto path = draggedDatPath(event->mimeData());
+    draggedFile_ = path && listing_
+                               .quickly<bool>(drives_.volumeOf(*path),
+                                              [file = *path] { return isRegularFile(file); })
+                               .value_or(true);
     dragMoveEvent(event);
 }
 
 void Varnel_Entier::dragMoveEvent(QDragMoveEvent* event)
 {
-    const auto path = draggedDatPath(event->mimeData());
-    if (!saving_ && path && isRegularFile(*path))
+    if (!busy_ && draggedFile_ && draggedDatPath(event->mimeData()))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -516,7 +578,7 @@ void Varnel_Entier::dragMoveEvent(QDragMoveEvent* event)
 void Varnel_Entier::dropEvent(QDropEvent* event)
 {
     const auto path = draggedDatPath(event->mimeData());
-    if (!path || saving_) {
+    if (!path || busy_) {
         event->ignore(); // never accepted while dragged
         return;
     }
@@ -535,7 +597,7 @@ void Varnel_Entier::dropEvent(QDropEvent* event)
         QMetaObject::invokeMethod(
             this,
             [this, said] {
-                whenNotSaving([this, said] {
+                whenNotBusy([this, said] {
                     for (const contour::Message& message : said)
                         messages_->show(message);
                 });
@@ -546,51 +608,74 @@ void Varnel_Entier::dropEvent(QDropEvent* event)
 
 void Varnel_Entier::openFile(const QString& path)
 {
-    if (saving_) {
-        whenNotSaving([this, path] { openFile(path); });
+    if (busy_) {
+        whenNotBusy([this, path] { openFile(path); });
         return;
     }
     const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    if (!selectInputFile(file, u"Ouverture impossible"_qs, u"ne peut pas être ouvert"_qs))
-        return;
-    File_In->setFocus(); // where a double-click would have left it
-    File_In_DblClick();
+    selectInputFile(file, u"Ouverture impossible"_qs, u"ne peut pas être ouvert"_qs,
+                    [this](bool chosen) {
+                        if (!chosen)
+                            return;
+                        File_In->setFocus(); // where a double-click would have left it
+                        File_In_DblClick();
+                    });
 }
 
 bool Varnel_Entier::selectInputFile(const QString& path, const QString& title,
-                                    const QString& cannot)
+                                    const QString& cannot, std::function<void(bool)> chosen)
 {
-    const auto refuse = [&](const QString& reason) {
+    auto refused = std::make_shared<bool>(false);
+    const auto refuse = [this, path, title, cannot, chosen, refused](const QString& reason) {
+        *refused = true;
         tell(contour::critical(QStringLiteral("Le fichier « %1 » %2 : %3.")
                                    .arg(QDir::toNativeSeparators(path), cannot, reason),
                                title));
-        return false;
+        if (chosen)
+            chosen(false);
     };
-    QString reason;
-    if (!isRegularFile(path, &reason))
-        return refuse(reason);
-    // Listed as the system stores it: on Windows another case or a short name finds the file.
-    const QFileInfo file(contour::nameOnDisk(path));
-    // The input list offers DAT files only: another file could be neither shown nor loaded.
-    if (!QDir::match(File_In->pattern(), file.fileName()))
-        return refuse(QStringLiteral("seuls les fichiers « %1 » peuvent être chargés")
-                          .arg(File_In->pattern()));
-    const QString folder = file.absolutePath();
-    Drv_In->setDrive(drives_.driveOf(folder));
-    if (!Dir_In->setPath(folder, &reason)) {
-        listFailure(cannotOpen(folder, reason), Drv_In, Dir_In);
-        return false;
-    }
-    Drv_In->restoreDrive(drives_.driveOf(Dir_In->path()));
-    // The folder shown may already be the file's: it is listed again to find a new file.
-    if (File_In->selectName(file.fileName()))
-        return true;
-    if (File_In->folder() == Dir_In->path()) {
-        File_In->refresh();
-        if (File_In->selectName(file.fileName()))
-            return true;
-    }
-    return refuse(u"il n'est pas dans la liste des fichiers du dossier"_qs);
+    // What the file is, and its name as the system stores it (on Windows another case or a
+    // short name finds the file), asked on its volume's worker.
+    struct Look
+    {
+        bool regular = false;
+        QString reason;
+        QString onDisk;
+    };
+    listing_.request<Look>(
+        drives_.volumeOf(path),
+        [path] {
+            Look look;
+            look.regular = isRegularFile(path, &look.reason);
+            look.onDisk = contour::nameOnDisk(path);
+            return look;
+        },
+        [this, refuse, chosen](Look look) {
+            if (!look.regular)
+                return refuse(look.reason);
+            const QString name = QFileInfo(look.onDisk).fileName();
+            // The input list offers DAT files only: another file could be neither shown nor
+            // loaded.
+            if (!QDir::match(File_In->pattern(), name))
+                return refuse(QStringLiteral("seuls les fichiers « %1 » peuvent être chargés")
+                                  .arg(File_In->pattern()));
+            const QString folder = contour::absoluteFolder(look.onDisk);
+            Drv_In->setDrive(drives_.driveOf(folder));
+            in_->moveTo(
+                folder,
+                [this, folder, chosen](const QString& reason) {
+                    listFailure(cannotOpen(folder, reason), *in_);
+                    if (chosen)
+                        chosen(false);
+                },
+                [this, name, refuse, chosen] {
+                    if (!File_In->selectName(name))
+                        return refuse(u"il n'est pas dans la liste des fichiers du dossier"_qs);
+                    if (chosen)
+                        chosen(true);
+                });
+        });
+    return !*refused;
 }
 
 void Varnel_Entier::tell(const contour::Message& message)
@@ -601,10 +686,10 @@ void Varnel_Entier::tell(const contour::Message& message)
         messages_->show(message);
 }
 
-void Varnel_Entier::listFailure(const QString& text, DriveList* drives, FolderList* folders)
+void Varnel_Entier::listFailure(const QString& text, Column& column)
 {
     tell(contour::critical(text, kListFailureTitle));
-    drives->restoreDrive(drives_.driveOf(folders->path()));
+    column.drives()->restoreDrive(drives_.driveOf(column.folders()->path()));
 }
 
 } // namespace window

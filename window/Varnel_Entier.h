@@ -5,21 +5,31 @@
 
 #include "contour/WorkingState.h"
 #include "window/Drives.h"
+#include "window/Listing.h"
 #include "window/MessageSink.h"
 
 #include <QLocale>
+#include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace contour {
+struct HalfContourRead;
+}
+
 namespace window {
 
+class Column;
 class DrawingSurface;
+class DriveWatch;
 class DriveList;
 class FileList;
 class FolderList;
@@ -41,6 +51,10 @@ public:
     // A file handed to the program (« Ouvrir avec », a file dropped on its icon): selected in
     // File_In, then loaded as a double-click on it does. A file that cannot be is told why.
     void openFile(const QString& path);
+
+    // Whether the window waits for a disk: a list's folder, a load or a save. Tests wait for
+    // settled() rather than for a time.
+    bool waiting() const;
 
     QLabel* Label1 = nullptr;
     QLabel* Lbl_Commentaire_Fichier = nullptr;
@@ -76,53 +90,60 @@ public slots:
     // F1: the program's version, copyright, licence and absence of warranty.
     void showAbout();
 
+signals:
+    // Nothing is waited for any more: every list shows what was asked, loads and saves are told.
+    void settled();
+
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
-    enum class Plot
-    {
-        Empty,
-        Axes,
-        HalfContour,
-        WholeContour
-    };
-
     void createControls();
     void fillLists();
     void connectControls();
 
-    // Reads the machine's drives again, so that a drive plugged in or removed since shows as
-    // such; each list keeps showing the drive of its folder, and no handler runs.
-    void refreshDrives();
-    void followDrive(DriveList* drives, FolderList* folders);
-    void followFolder(FolderList* folders, FileList* files, DriveList* drives);
     void setOutputSideOpen(bool open);
     void setComment(const QString& text);
+    void showLoad(const contour::HalfContourRead& read);
     void refuseGeneration(const contour::Message& message);
     void clearAndDrawAxes(DrawingSurface* surface, float ordinateTop, float ordinateBottom);
-    // What a screen reader says the plot shows.
-    void describePlot(DrawingSurface* surface, Plot plot, int points = 0);
     // A drive or folder that cannot be shown: the user is told, and the column goes back to
     // the drive and folder it showed last.
-    void listFailure(const QString& text, DriveList* drives, FolderList* folders);
-    // Selects a file in the input lists as the user would; false, having said why under the
-    // given title (« … ne peut pas être <cannot> : <reason>. »), when it cannot.
-    bool selectInputFile(const QString& path, const QString& title, const QString& cannot);
+    void listFailure(const QString& text, Column& column);
+    // Selects a file in the input lists as the user would, then chosen(true); chosen(false),
+    // having said why under the given title (« … ne peut pas être <cannot> : <reason>. »), when
+    // it cannot. False when that is known at once.
+    bool selectInputFile(const QString& path, const QString& title, const QString& cannot,
+                         std::function<void(bool)> chosen = {});
     // Shows a message, or holds it while a drop is under way.
     void tell(const contour::Message& message);
-    // Runs now, or once the save that is waiting for another program ends: nothing may start
-    // inside it.
-    void whenNotSaving(std::function<void()> work);
+    // A load or a save that did not answer at once: the window says it is busy and keeps
+    // repainting, but takes nothing (no input, no drop, no action of a screen reader) until it
+    // ends.
+    void beginWork();
+    void endWork();
+    // Runs now, or once the load or save under way ends: nothing may start inside it.
+    void whenNotBusy(std::function<void()> work);
+    void checkSettled();
 
     Drives drives_;
+    Listing listing_;
+    Column* in_ = nullptr;
+    Column* out_ = nullptr;
+    DriveWatch* watch_ = nullptr;
     std::unique_ptr<MessageBoxes> ownBoxes_;
     MessageSink* messages_;
     QList<contour::Message>* heldMessages_ = nullptr;
-    bool saving_ = false;
-    QList<std::function<void()>> afterSave_;
+    bool busy_ = false;   // a load or a save is under way
+    bool greyed_ = false; // … and the window says so
+    bool closeAfterWork_ = false;
+    bool draggedFile_ = false; // what is dragged is a regular file, as far as is known
+    QPointer<QWidget> focusBeforeWork_;
+    QLabel* closingNote_ = nullptr;
+    QList<std::function<void()>> afterWork_;
     QLocale locale_ = QLocale::system();
     contour::WorkingState state_;
 };

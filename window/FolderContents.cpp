@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Varnel entier authors
+
+#include "window/FolderContents.h"
+
+#include "contour/SystemError.h"
+#include "contour/SystemName.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#include <sys/stat.h>
+#endif
+
+namespace window {
+
+namespace {
+
+// Sorted by keys computed once per name, rather than by a comparison in the user's language for
+// each pair: a hundred thousand names sort in a fraction of the time. Small letters first, as
+// QDir sorts without regard to case, whatever the language's collation makes of case.
+QStringList sorted(const QStringList& names, const QCollator& collator)
+{
+    std::vector<std::pair<QCollatorSortKey, qsizetype>> keys;
+    keys.reserve(std::size_t(names.size()));
+    for (qsizetype i = 0; i < names.size(); ++i)
+        keys.emplace_back(collator.sortKey(names.at(i).toLower()), i);
+    std::sort(keys.begin(), keys.end(), [&names](const auto& a, const auto& b) {
+        const int order = a.first.compare(b.first);
+        return order != 0 ? order < 0 : names.at(a.second) < names.at(b.second);
+    });
+    QStringList ordered;
+    ordered.reserve(names.size());
+    for (const auto& key : keys)
+        ordered << names.at(key.second);
+    return ordered;
+}
+
+} // namespace
+
+FolderContents readFolder(const QString& folder, const QString& pattern)
+{
+    FolderContents read;
+    read.folder = folder;
+    const QRegularExpression matching(QRegularExpression::wildcardToRegularExpression(pattern),
+                                      QRegularExpression::CaseInsensitiveOption);
+    QStringList subfolders, files;
+#ifdef Q_OS_UNIX
+    const QByteArray path = contour::systemName(folder);
+    DIR* const dir = ::opendir(path.constData());
+    if (!dir) {
+        read.refusal = contour::systemReason(errno);
+        return read;
+    }
+    const QByteArray base = path.endsWith('/') ? path : path + '/';
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.') // hidden, and « . » and « .. »
+            continue;
+        unsigned char type = entry->d_type;
+        if (type == DT_LNK || type == DT_UNKNOWN) {
+            // By its whole path, as opening it would go: a link that leads back into a folder
+            // above is offered until the system stops resolving the path.
+            struct stat info
+            {
+            };
+            if (::stat((base + entry->d_name).constData(), &info) != 0)
+                continue; // a dangling link, or one that no longer resolves
+            type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+        if (type == DT_DIR) {
+            subfolders << contour::fromSystemName(entry->d_name);
+        } else if (type == DT_REG) {
+            const QString name = contour::fromSystemName(entry->d_name);
+            if (matching.match(name).hasMatch())
+                files << name;
+        }
+    }
+    ::closedir(dir);
+#else
+    const QFileInfo info(folder);
+    if (!info.isDir() || !info.isReadable()) {
+        read.refusal = contour::systemReason(!info.exists() ? ENOENT
+                                             : info.isDir() ? EACCES
+                                                            : ENOTDIR);
+        return read;
+    }
+    // Windows' own listing gives each entry's attributes: nothing more is asked of the disk.
+    for (const QFileInfo& entry :
+         QDir(folder).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot)) {
+        if (entry.isDir())
+            subfolders << entry.fileName();
+        else if (entry.isFile() && matching.match(entry.fileName()).hasMatch())
+            files << entry.fileName();
+    }
+#endif
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    read.subfolders = sorted(subfolders, collator);
+    read.files = sorted(files, collator);
+    return read;
+}
+
+} // namespace window
