@@ -120,8 +120,9 @@ LAUNCH_PACKAGES=(python3-pyatspi at-spi2-core dbus-bin dbus-daemon libglib2.0-bi
   desktop-file-utils)
 
 # What the tests need beyond the build: setpriv runs the permission tests as an ordinary user;
+# libfuse3 makes the slow and dead shares the window is tried beside;
 # setfacl and setfattr give a saved file an access control list and extended attributes; reuse
 # checks that every file says its copyright and licence; the fonts are those the captions are
 # checked with.
 TEST_PACKAGES=(util-linux acl attr reuse fonts-dejavu-core fonts-cantarell fonts-noto-core
-  fonts-liberation2)
+  fonts-liberation2 libfuse3-dev)

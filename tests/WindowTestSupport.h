@@ -15,11 +15,13 @@
 
 #include <QAbstractItemView>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -148,5 +150,36 @@ inline bool press(QPushButton* button)
     QTest::mouseClick(button, Qt::LeftButton);
     return true;
 }
+
+// How late the window's thread answers: a timer that should run every 10 ms notes by how much it
+// runs late, as a desktop's ping would find the window unanswering.
+class StallWatch : public QObject
+{
+public:
+    StallWatch()
+    {
+        timer_.setInterval(10);
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            const qint64 now = clock_.elapsed();
+            worst_ = qMax(worst_, now - last_ - 10);
+            last_ = now;
+        });
+        clock_.start();
+        timer_.start();
+    }
+    // The longest the thread went without answering, in milliseconds, since the watch began.
+    qint64 worst()
+    {
+        QCoreApplication::processEvents(); // a stall that has just ended counts
+        return qMax(worst_, clock_.elapsed() - last_ - 10);
+    }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 worst_ = 0;
+};
 
 } // namespace testing

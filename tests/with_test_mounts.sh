@@ -5,8 +5,12 @@
 # root, or in a user namespace where the kernel allows it):
 #   VARNEL_READONLY_DIR  a read-only file system holding existant.dat;
 #   VARNEL_SMALL_FS_DIR  a writable file system of 64 KiB, for a full disk.
+#   VARNEL_OUTER_MOUNTS  the mount namespace the test was started from, so that a test that
+#                        mounts more (a FUSE share that hangs) can check it is in its own.
 # Where neither namespace is possible the test runs without them and skips those cases.
 set -u
+VARNEL_OUTER_MOUNTS=$(readlink /proc/self/ns/mnt)
+export VARNEL_OUTER_MOUNTS
 test="$1"
 shift
 readonly_dir=$(mktemp -d)

@@ -48,6 +48,7 @@ struct Listing::Volume
     std::condition_variable work, answered;
     std::deque<std::shared_ptr<Job>> queue;
     bool ending = false;
+    bool running = false; // a request is being worked on
     bool started = false;
     bool alone = false; // no thread could be started: the window does the work itself
 };
@@ -112,8 +113,11 @@ Listing::Ticket Listing::submit(const QString& name, std::function<void()> work,
         volume = std::make_shared<Volume>();
     job->volume = volume;
 
+    // A volume still busy with an earlier request (a slow or dead one) is not waited for.
+    bool idle = true;
     {
         std::lock_guard lock(volume->mutex);
+        idle = !volume->running && volume->queue.empty();
         volume->queue.push_back(job);
         if (!volume->started && !volume->alone) {
             // The worker holds the volume and the mailbox, not the window: it may outlive it.
@@ -127,9 +131,11 @@ Listing::Ticket Listing::submit(const QString& name, std::function<void()> work,
                     const std::shared_ptr<Job> next = volume->queue.front();
                     volume->queue.pop_front();
                     next->state = Job::State::Running;
+                    volume->running = true;
                     lock.unlock();
                     next->work();
                     lock.lock();
+                    volume->running = false;
                     if (next->state == Job::State::Running)
                         next->state = Job::State::Answered;
                     volume->answered.notify_all();
@@ -161,7 +167,7 @@ Listing::Ticket Listing::submit(const QString& name, std::function<void()> work,
     // A moment's patience: a disk that answers at once is answered in place.
     {
         std::unique_lock lock(volume->mutex);
-        if (waiting == Waiting::Patiently)
+        if (waiting == Waiting::Patiently && idle)
             volume->answered.wait_for(lock, patience(),
                                       [&] { return job->state == Job::State::Answered; });
         if (job->state == Job::State::Answered) {
@@ -188,8 +194,7 @@ void Listing::deliver(const std::shared_ptr<Job>& job)
     if (jobs_.erase(job->ticket) == 0)
         return; // dropped
     job->done();
-    if (jobs_.empty())
-        emit settled();
+    emit answered();
 }
 
 void Listing::drop(Ticket ticket)
@@ -207,8 +212,7 @@ void Listing::drop(Ticket ticket)
             job->state = Job::State::Dropped;
         }
     }
-    if (jobs_.empty())
-        emit settled();
+    emit answered();
 }
 
 bool Listing::pending() const

@@ -225,7 +225,7 @@ void Varnel_Entier::connectControls()
     connect(File_Out, &FileList::entrySelected, this, &Varnel_Entier::File_Out_Click);
     connect(Drv_In, &DriveList::aboutToShowDrives, watch_, &DriveWatch::refresh);
     connect(Drv_Out, &DriveList::aboutToShowDrives, watch_, &DriveWatch::refresh);
-    connect(&listing_, &Listing::settled, this, &Varnel_Entier::checkSettled);
+    connect(&listing_, &Listing::answered, this, &Varnel_Entier::checkSettled);
     // F1: who made the program, its licence and its warranty, in a box of its own.
     auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(about, &QShortcut::activated, this, &Varnel_Entier::showAbout);
@@ -438,7 +438,7 @@ void Varnel_Entier::whenNotBusy(std::function<void()> work)
 
 bool Varnel_Entier::waiting() const
 {
-    return busy_ || listing_.pending() || !afterWork_.isEmpty();
+    return busy_ || in_->waiting() || out_->waiting() || !afterWork_.isEmpty();
 }
 
 void Varnel_Entier::checkSettled()

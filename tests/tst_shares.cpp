@@ -1,0 +1,250 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Varnel entier authors
+
+// The window beside a network share that is slow or does not answer at all: a FUSE file system
+// of the tests (fuse/slowfs.cpp), mounted as a share (« //serveur/partage », sshfs) in the mount
+// namespace that CTest gives this test, so that no other program ever sees it, and whose requests
+// the test delays or hangs. Throughout, the window's thread never goes 100 ms without answering.
+
+#include "TestFiles.h"
+#include "WindowTestSupport.h"
+
+#include "contour/FileWrite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace testing;
+
+namespace {
+
+constexpr qint64 kLongestStall = 100; // ms
+
+int threadCount()
+{
+    return int(QDir(u"/proc/self/task"_qs).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+bool mounted(const QString& point)
+{
+    QFile table(u"/proc/self/mountinfo"_qs);
+    return table.open(QIODevice::ReadOnly) &&
+           table.readAll().contains(' ' + QFile::encodeName(point) + ' ');
+}
+
+} // namespace
+
+class TestShares : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    Recorder messages_;
+    QProcess fs_;
+    QString local_, backing_, share_, control_;
+
+    // How the share answers: « 0 », a delay in milliseconds, or « hang ».
+    void setShare(const QByteArray& how) { writeFile(control_, how); }
+
+    std::unique_ptr<Varnel_Entier> openWindow()
+    {
+        auto window = showWindow(local_, messages_);
+        if (window && !settle(*window, 5000))
+            return nullptr;
+        return window;
+    }
+
+    int shareIndex(const Varnel_Entier& w) const { return w.Drv_In->findData(share_); }
+
+private slots:
+    void initTestCase()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("FUSE is Linux's");
+#else
+        char ours[64] = {};
+        const QByteArray outer = qgetenv("VARNEL_OUTER_MOUNTS");
+        if (outer.isEmpty() || ::readlink("/proc/self/ns/mnt", ours, sizeof ours - 1) < 0 ||
+            outer == ours)
+            QSKIP("a share that hangs is mounted only in a mount namespace of the test's own, "
+                  "which CTest makes (with_test_mounts.sh)");
+        if (!QFile::exists(u"/dev/fuse"_qs))
+            QSKIP("no /dev/fuse here");
+        // The window's own patience: these tests are about disks that do not answer at once.
+        Listing::setPatience(std::chrono::milliseconds(40));
+        local_ = dir_.filePath(u"local"_qs);
+        backing_ = dir_.filePath(u"fond"_qs);
+        share_ = dir_.filePath(u"partage"_qs);
+        control_ = dir_.filePath(u"controle"_qs);
+        for (const QString& folder : {local_, backing_, share_})
+            QVERIFY(QDir().mkpath(folder));
+        writeFile(local_ + u"/demi.dat"_qs, fixture("demi_exemple.dat"));
+        QVERIFY(QDir().mkpath(backing_ + u"/profils"_qs));
+        setShare("0");
+        fs_.setProcessChannelMode(QProcess::ForwardedChannels);
+        fs_.start(QStringLiteral(SLOWFS_PROGRAM), {backing_, control_, share_, u"-o"_qs,
+                                                   u"fsname=//serveur/partage,subtype=sshfs"_qs});
+        QVERIFY(fs_.waitForStarted());
+        QVERIFY2(QTest::qWaitFor([this] { return mounted(share_); }, 10000),
+                 "the share was never mounted");
+#endif
+    }
+
+    void cleanupTestCase()
+    {
+#ifdef Q_OS_LINUX
+        if (!control_.isEmpty())
+            setShare("0");
+        if (fs_.state() != QProcess::NotRunning) {
+            ::umount2(QFile::encodeName(share_).constData(), MNT_DETACH);
+            fs_.kill();
+            fs_.waitForFinished();
+        }
+#endif
+    }
+
+    void init()
+    {
+        setShare("0");
+    }
+
+    // Started while a share is mounted that does not answer: the window shows at once, offers
+    // the share, and says, once it has waited long enough, that it does not answer.
+    void startsBesideADeadShare()
+    {
+        setShare("hang");
+        QElapsedTimer clock;
+        clock.start();
+        auto w = openWindow();
+        QVERIFY(w);
+        const qint64 started = clock.elapsed();
+        StallWatch watch;
+        QVERIFY2(started < 2000, qPrintable(QString::number(started)));
+        const int share = shareIndex(*w);
+        QVERIFY(share >= 0);
+        QVERIFY2(
+            QTest::qWaitFor([&] { return w->Drv_In->itemText(share).endsWith(u"(ne répond pas)"); },
+                            10000),
+            qPrintable(w->Drv_In->itemText(share)));
+        QCOMPARE(w->Dir_In->path(), local_);
+        QCOMPARE(w->File_In->names(), QStringList{u"demi.dat"_qs});
+        QVERIFY2(watch.worst() < kLongestStall, qPrintable(QString::number(watch.worst())));
+        qInfo("started beside a share that hangs in %lld ms; longest stall since %lld ms", started,
+              watch.worst());
+    }
+
+    // The drive list opened, the dead share picked, then a hundred times again between other
+    // picks: the window never waits, what the user picks next answers at once, and the share
+    // costs one thread. Back, the share is read and shown when picked.
+    void pickingADeadShare()
+    {
+        setShare("hang");
+        auto w = openWindow();
+        QVERIFY(w);
+        const int share = shareIndex(*w);
+        const int local = w->Drv_In->currentIndex();
+        QVERIFY(share >= 0 && local >= 0 && share != local);
+        StallWatch watch;
+        w->Drv_In->showPopup();
+        w->Drv_In->hidePopup();
+        w->Drv_In->setCurrentIndex(share);
+        QCOMPARE(w->Dir_In->path(), local_); // nothing shown until it answers
+        QVERIFY2(
+            QTest::qWaitFor([&] { return w->Drv_In->itemText(share).endsWith(u"(ne répond pas)"); },
+                            10000),
+            qPrintable(w->Drv_In->itemText(share)));
+        const int threads = threadCount();
+        for (int click = 0; click < 100; ++click) {
+            w->Drv_In->setCurrentIndex(local);
+            QCOMPARE(w->Dir_In->path(), local_); // answered at once, beside the dead share
+            w->Drv_In->setCurrentIndex(share);
+            QCoreApplication::processEvents(); // as between two clicks
+        }
+        QVERIFY2(
+            threadCount() <= threads + 1,
+            qPrintable(QStringLiteral("%1 threads, %2 before").arg(threadCount()).arg(threads)));
+        QVERIFY2(watch.worst() < kLongestStall, qPrintable(QString::number(watch.worst())));
+
+        // The share answers again: picked, it is read, shown, and no longer said dead.
+        setShare("0");
+        w->Drv_In->setCurrentIndex(local);
+        w->Drv_In->setCurrentIndex(share);
+        QVERIFY(settle(*w));
+        QCOMPARE(w->Dir_In->path(), share_);
+        QVERIFY(w->Dir_In->texts().contains(u"profils"_qs));
+        QCOMPARE(w->Drv_In->itemText(share), share_);
+        QVERIFY(messages_.shown.isEmpty());
+        qInfo("a hundred picks of a share that hangs: %d threads (%d before), longest stall %lld "
+              "ms",
+              threadCount(), threads, watch.worst());
+    }
+
+    // A folder entered on a share that takes two seconds for each request, then a whole contour
+    // saved into it while each request takes 0.3 s, and the window closed meanwhile: it waits
+    // for the save, says so, then closes; the file is whole and the save confirmed.
+    void savesIntoASlowShare()
+    {
+        auto w = openWindow();
+        QVERIFY(w);
+        QVERIFY(clickEntry(w->File_In, u"demi.dat"_qs));
+        QVERIFY(press(w->Bt_Charge));
+        QVERIFY(press(w->Bt_Process));
+        StallWatch watch;
+        setShare("2000");
+        emit w->Dir_Out->openRequested(share_ + u"/profils"_qs);
+        QCOMPARE(w->Dir_Out->path(), local_);
+        QVERIFY(settle(*w));
+        QCOMPARE(w->Dir_Out->path(), share_ + u"/profils"_qs);
+        QCOMPARE(w->File_Out->folder(), share_ + u"/profils"_qs);
+
+        setShare("300");
+        messages_.shown.clear();
+        QVERIFY(press(w->Bt_Sauve));
+        QVERIFY(!w->isEnabled()); // greyed while it saves
+        QVERIFY(!w->close());     // it waits for the save
+        QVERIFY(w->isVisible());
+        QVERIFY(settle(*w));
+        QVERIFY(!w->isVisible()); // closed once saved
+        QCOMPARE(messages_.shown.size(), 1);
+        QCOMPARE(messages_.shown[0].text, u"Sauvegarde de  31 points effectuée"_qs);
+        setShare("0");
+        QCOMPARE(contents(backing_ + u"/profils/Varnel entier 12 x 180.dat"_qs),
+                 fixture("entier_exemple.dat"));
+        QVERIFY2(watch.worst() < kLongestStall, qPrintable(QString::number(watch.worst())));
+        qInfo("entered a folder of a 2 s share and saved into a 0.3 s one: longest stall %lld ms",
+              watch.worst());
+    }
+
+    // Where a lock may be seen only by the machine that took it (a share), what a killed run
+    // left is cleared only once it is a day old: a run on another machine may still write it.
+    void leftoversOnAShareWaitADay()
+    {
+        const QString folder = share_ + u"/restes"_qs;
+        QVERIFY(QDir().mkpath(folder));
+        const QString leftover = folder + u"/.varnel-4242-0123456789abcdef.tmp"_qs;
+        writeFile(leftover, "half");
+        QVERIFY(
+            contour::writeKeepingIdentity(folder + u"/a.dat"_qs, "new\r\n").newContentsInPlace());
+        QVERIFY(QFile::exists(leftover)); // fresh: perhaps another machine's, still at work
+        const timespec old[2] = {{::time(nullptr) - 2 * 86400, 0},
+                                 {::time(nullptr) - 2 * 86400, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(leftover).constData(), old, 0), 0);
+        QVERIFY(
+            contour::writeKeepingIdentity(folder + u"/a.dat"_qs, "newer\r\n").newContentsInPlace());
+        QVERIFY(!QFile::exists(leftover));
+        QCOMPARE(contents(folder + u"/a.dat"_qs), QByteArray("newer\r\n"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"a.dat"_qs});
+    }
+};
+
+QTEST_MAIN(TestShares)
+#include "tst_shares.moc"
