@@ -48,7 +48,8 @@ struct Listing::Volume
     std::condition_variable work, answered;
     std::deque<std::shared_ptr<Job>> queue;
     bool ending = false;
-    bool running = false; // a request is being worked on
+    bool running = false; // a request is being worked on, since:
+    std::chrono::steady_clock::time_point runningSince;
     bool started = false;
     bool alone = false; // no thread could be started: the window does the work itself
 };
@@ -113,11 +114,13 @@ Listing::Ticket Listing::submit(const QString& name, std::function<void()> work,
         volume = std::make_shared<Volume>();
     job->volume = volume;
 
-    // A volume still busy with an earlier request (a slow or dead one) is not waited for.
+    // A volume busy with an earlier request for longer than the patience (a slow or dead one) is
+    // not waited for.
     bool idle = true;
     {
         std::lock_guard lock(volume->mutex);
-        idle = !volume->running && volume->queue.empty();
+        idle = !volume->running ||
+               std::chrono::steady_clock::now() - volume->runningSince < patience();
         volume->queue.push_back(job);
         if (!volume->started && !volume->alone) {
             // The worker holds the volume and the mailbox, not the window: it may outlive it.
@@ -132,6 +135,7 @@ Listing::Ticket Listing::submit(const QString& name, std::function<void()> work,
                     volume->queue.pop_front();
                     next->state = Job::State::Running;
                     volume->running = true;
+                    volume->runningSince = std::chrono::steady_clock::now();
                     lock.unlock();
                     next->work();
                     lock.lock();

@@ -52,8 +52,8 @@ public:
     };
 
     // Does work on the worker of the volume, then done(result) on the window's thread: at once,
-    // before this returns, when the answer came within the patience (a volume still busy with an
-    // earlier request is not waited for); else when it comes. slow()
+    // before this returns, when the answer came within the patience (a volume busy with an earlier
+    // request for longer than that is not waited for); else when it comes. slow()
     // runs once if the deadline passes first; the request stays until answered or dropped.
     // Returns the request's ticket, 0 when it was answered at once.
     template <typename Result>
