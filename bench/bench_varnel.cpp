@@ -16,8 +16,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
+#include <QProcess>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <charconv>
@@ -25,6 +28,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -185,10 +189,14 @@ struct Child
     long peakKilobytes = 0;
 };
 
-Child spawn(const QString& program, const QByteArray& platform, const QString& peakFile)
+// Starts a start-up program, in a folder when one is given, and waits for its end.
+Child spawn(const QString& program, const QByteArray& platform, const QString& peakFile,
+            const QString& startFolder = QString())
 {
     const QByteArray path = QFile::encodeName(program);
-    char* argv[] = {const_cast<char*>(path.constData()), nullptr};
+    const QByteArray start = QFile::encodeName(startFolder);
+    char* argv[] = {const_cast<char*>(path.constData()),
+                    start.isEmpty() ? nullptr : const_cast<char*>(start.constData()), nullptr};
     std::vector<QByteArray> env;
     for (char** e = environ; *e; ++e) {
         if (!QByteArray(*e).startsWith("QT_QPA_PLATFORM="))
@@ -398,6 +406,91 @@ void startUp(int runs, const QByteArray& platform, const QString& label, const Q
         u"MiB"_qs, labelMemory.median(), 0, 1.25);
 }
 
+// The window's start-up in a folder of 100 000 entries against one of a single file: the window
+// answers before the folder is read.
+void startUpInAFullFolder(int runs, const QString& full, const QString& single,
+                          const QString& scratch)
+{
+    const QString program = QCoreApplication::applicationDirPath() + u"/startup_varnel"_qs;
+    const QString peak = scratch + u"/peak"_qs;
+    const auto [inFull, inSingle] = sideBySide(
+        runs, [&] { spawn(program, "offscreen", peak, full); },
+        [&] { spawn(program, "offscreen", peak, single); });
+    add(u"start-up to first paint in a folder of 100 000 entries, against one of one file"_qs,
+        inFull.median(), u"ms"_qs, inSingle.median(), 0, 1.5);
+}
+
+// The longest the window's thread goes without answering while a folder is entered and shown.
+double longestStall(const std::function<void()>& work)
+{
+    QElapsedTimer clock;
+    QTimer tick;
+    qint64 last = 0, worst = 0;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        worst = qMax(worst, clock.elapsed() - last - 10);
+        last = clock.elapsed();
+    });
+    clock.start();
+    tick.start(10);
+    work();
+    QCoreApplication::processEvents();
+    return double(qMax(worst, clock.elapsed() - last - 10));
+}
+
+// The window's start-up beside a network share that does not answer, against none: a FUSE file
+// system of the tests, mounted where only the bench sees it (scripts/bench gives it a mount
+// namespace of its own), every request hung. The runs without the share come before and after.
+void startUpBesideADeadShare(int runs, const QString& scratch)
+{
+#ifdef SLOWFS_PROGRAM
+    char ours[64] = {};
+    const QByteArray outer = qgetenv("VARNEL_OUTER_MOUNTS");
+    if (outer.isEmpty() || ::readlink("/proc/self/ns/mnt", ours, sizeof ours - 1) < 0 ||
+        outer == ours) {
+        std::fprintf(stderr, "start-up beside a dead share: not measured outside a mount "
+                             "namespace of the bench's own (scripts/bench, as root)\n");
+        return;
+    }
+    const QString program = QCoreApplication::applicationDirPath() + u"/startup_varnel"_qs;
+    const QString peak = scratch + u"/peak"_qs;
+    const QString start = scratch + u"/depart"_qs, backing = scratch + u"/fond"_qs,
+                  share = scratch + u"/partage"_qs, control = scratch + u"/controle"_qs;
+    for (const QString& folder : {start, backing, share})
+        QDir().mkpath(folder);
+    writeFile(start + u"/demi.dat"_qs, halfContour1000());
+    Sample without = alone(runs, [&] { spawn(program, "offscreen", peak, start); });
+    writeFile(control, "hang");
+    QProcess fs;
+    fs.start(QStringLiteral(SLOWFS_PROGRAM),
+             {backing, control, share, u"-o"_qs, u"fsname=//serveur/partage,subtype=sshfs"_qs});
+    QElapsedTimer waited;
+    waited.start();
+    const auto mounted = [&share] {
+        QFile table(u"/proc/self/mountinfo"_qs);
+        return table.open(QIODevice::ReadOnly) &&
+               table.readAll().contains(' ' + QFile::encodeName(share) + ' ');
+    };
+    while (!mounted() && waited.elapsed() < 10000)
+        QThread::msleep(10);
+    if (!mounted())
+        qFatal("the dead share was never mounted");
+    const Sample beside = alone(runs, [&] { spawn(program, "offscreen", peak, start); });
+    writeFile(control, "0");
+    ::umount2(QFile::encodeName(share).constData(), MNT_DETACH);
+    fs.kill();
+    fs.waitForFinished();
+    for (double value : alone(runs, [&] { spawn(program, "offscreen", peak, start); }).values)
+        without.values.push_back(value);
+    add(u"start-up to first paint beside a share that does not answer, against none"_qs,
+        beside.median(), u"ms"_qs, without.median(), 0, 1.1);
+#else
+    Q_UNUSED(runs);
+    Q_UNUSED(scratch);
+    std::fprintf(stderr, "start-up beside a dead share: not measured, slowfs not built (FUSE)\n");
+#endif
+}
+
 } // namespace
 
 // The table of every row measured.
@@ -481,8 +574,18 @@ int main(int argc, char* argv[])
               })
             .median(),
         u"ms"_qs, 0, 16, 0);
-    add(u"Bt_Sauve_Click"_qs, alone(runs, [&] { w.Bt_Sauve_Click(); }).median(), u"ms"_qs, 0, 16,
-        0);
+    const auto untilSettled = [&w] {
+        while (w.waiting())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    add(u"Bt_Sauve_Click"_qs,
+        alone(runs,
+              [&] {
+                  w.Bt_Sauve_Click();
+                  untilSettled();
+              })
+            .median(),
+        u"ms"_qs, 0, 16, 0);
 
     // The lists on full folders.
     QDir(dir.path()).mkdir(u"fichiers"_qs);
@@ -494,13 +597,12 @@ int main(int argc, char* argv[])
                        .arg(i % 10 ? u"txt" : u"dat"));
         file.open(QIODevice::WriteOnly);
     }
+    // Into a folder, until the lists show it.
+    const auto enter = [&](const QString& folder) {
+        emit w.Dir_In->openRequested(folder);
+        untilSettled();
+    };
     {
-        // Into the folder and back, until the lists show each.
-        const auto enter = [&w](const QString& folder) {
-            emit w.Dir_In->openRequested(folder);
-            while (w.waiting())
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        };
         const auto [list, bare] = sideBySide(
             slowRuns,
             [&] {
@@ -510,8 +612,15 @@ int main(int argc, char* argv[])
             [&] {
                 QDir(files).entryList({u"*.dat"_qs}, QDir::Files, QDir::Name | QDir::IgnoreCase);
             });
-        add(u"File_In on 100 000 files (10 000 .dat)"_qs, list.median(), u"ms"_qs, bare.median(),
-            250, 2.0);
+        add(u"File_In on 100 000 files (10 000 .dat), in and out"_qs, list.median(), u"ms"_qs,
+            bare.median(), 250, 2.0);
+        Sample stalls;
+        for (int i = 0; i < slowRuns; ++i) {
+            stalls.values.push_back(longestStall([&] { enter(files); }));
+            enter(dir.path());
+        }
+        add(u"longest stall entering a folder of 100 000 entries"_qs, stalls.median(), u"ms"_qs, 0,
+            100, 0);
     }
     QDir(dir.path()).mkdir(u"dossiers"_qs);
     const QString folders = dir.filePath(u"dossiers"_qs);
@@ -520,10 +629,8 @@ int main(int argc, char* argv[])
     add(u"Dir_In on 10 000 subfolders"_qs,
         alone(slowRuns,
               [&] {
-                  emit w.Dir_In->openRequested(folders);
-                  emit w.Dir_In->openRequested(dir.path());
-                  while (w.waiting())
-                      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                  enter(folders);
+                  enter(dir.path());
               }).median() /
             2,
         u"ms"_qs, 0, 250, 0);
@@ -532,6 +639,10 @@ int main(int argc, char* argv[])
     startUp(slowRuns, "offscreen", u"offscreen"_qs, dir.path());
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
         startUp(slowRuns, "xcb", u"Xvfb"_qs, dir.path());
+    QDir(dir.path()).mkdir(u"seul"_qs);
+    writeFile(dir.filePath(u"seul/demi.dat"_qs), halfContour1000());
+    startUpInAFullFolder(slowRuns, files, dir.filePath(u"seul"_qs), dir.path());
+    startUpBesideADeadShare(slowRuns, dir.path());
 
     return report(runs, slowRuns, quick);
 }

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -275,6 +276,9 @@ private slots:
 #endif
     }
 
+    // A folder of 100 000 entries, half of them .dat files: entered from another folder, and
+    // the program started on a file inside it. The folder is read on a worker and handed to the
+    // lists in one piece; the window's thread never goes 100 ms without answering.
     void folderWithHundredThousandEntries()
     {
 #ifdef Q_OS_WIN
@@ -288,18 +292,40 @@ private slots:
         for (int i = 0; i < kEntries; ++i) {
             QFile file(dir.filePath(QStringLiteral("plein/f%1.%2")
                                         .arg(i, 6, 10, QChar(u'0'))
-                                        .arg(i % 10 ? u"txt" : u"dat")));
+                                        .arg(i % 2 ? u"txt" : u"dat")));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
+        const QString first = dir.filePath(u"plein/f000000.dat"_qs);
+        writeFile(first, fixture("demi_exemple.dat"));
+        // The window's own patience: the folder takes longer than that to read.
+        Listing::setPatience(std::chrono::milliseconds(40));
+        const auto patient = qScopeGuard([] { Listing::setPatience(Listing::kDeadline); });
+
         openWindow(dir.path());
         QElapsedTimer clock;
         clock.start();
+        StallWatch entering;
         QVERIFY(doubleClickEntry(w_->Dir_In, u"plein"_qs));
-        qInfo("%d entries listed in %lld ms", kEntries, clock.elapsed());
         QVERIFY(settle(*w_));
-        QCOMPARE(w_->File_In->names().size(), kEntries / 10);
+        const qint64 listed = clock.elapsed();
+        QCOMPARE(w_->File_In->names().size(), kEntries / 2);
         QCOMPARE(w_->File_In->names().value(0), u"f000000.dat"_qs);
+        QVERIFY2(entering.worst() < 100, qPrintable(QString::number(entering.worst())));
+
+        clock.restart();
+        w_ = showWindow(dir.filePath(u"plein"_qs), messages_);
+        QVERIFY(w_);
+        const qint64 shown = clock.elapsed();
+        StallWatch starting;
+        w_->openFile(first);
+        QVERIFY(settle(*w_));
+        QCOMPARE(w_->File_In->selectedName(), u"f000000.dat"_qs);
+        QCOMPARE(w_->Lbl_Commentaire_Fichier->text(), u"Varnel : 12 x 90 - profil d'essai"_qs);
+        QVERIFY2(starting.worst() < 100, qPrintable(QString::number(starting.worst())));
         QVERIFY(messages_.shown.isEmpty());
+        qInfo("%d entries: entered in %lld ms (longest stall %lld ms); the window on a file "
+              "inside shown in %lld ms, the file loaded (longest stall %lld ms)",
+              kEntries, listed, entering.worst(), shown, starting.worst());
     }
 
     void driveUnmountedWhileSelected()

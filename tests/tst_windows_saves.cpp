@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -275,8 +276,12 @@ private slots:
             QMetaObject::invokeMethod(
                 w.get(), [&] { w->openFile(path(u"demi.dat"_qs)); }, Qt::QueuedConnection);
         });
+        // The window's own patience: the save goes on while the window waits.
+        Listing::setPatience(std::chrono::milliseconds(40));
+        const auto patient = qScopeGuard([] { Listing::setPatience(Listing::kDeadline); });
         tick.start(20);
         QVERIFY(press(w->Bt_Sauve));
+        QVERIFY(settle(*w));
         tick.stop();
         QVERIFY2(cursors.contains(Qt::WaitCursor), "no busy cursor while waiting");
         QVERIFY2(paints > 3, qPrintable(QString::number(paints)));
