@@ -224,6 +224,31 @@ private slots:
               watch.worst());
     }
 
+    // A file loaded from a share that stops answering: the window is greyed meanwhile, then,
+    // after the deadline, the load is refused with its reason, and the window takes input again.
+    void aLoadFromADeadShare()
+    {
+        writeFile(backing_ + u"/profils/demi.dat"_qs, fixture("demi_exemple.dat"));
+        auto w = openWindow();
+        QVERIFY(w);
+        QVERIFY(openFolder(*w, w->Dir_In, share_ + u"/profils"_qs));
+        QVERIFY(clickEntry(w->File_In, u"demi.dat"_qs));
+        StallWatch watch;
+        setShare("hang");
+        QVERIFY(press(w->Bt_Charge));
+        QVERIFY(!w->isEnabled());
+        QVERIFY(settle(*w));
+        QVERIFY(w->isEnabled());
+        QCOMPARE(messages_.shown.size(), 1);
+        QCOMPARE(messages_.shown[0].text,
+                 QStringLiteral("Le fichier « %1 » ne peut pas être ouvert : le support ne répond "
+                                "pas.")
+                     .arg(share_ + u"/profils/demi.dat"_qs));
+        QCOMPARE(describe(*w),
+                 u"charge off, process off, sortie fermée, indicateurs [], placeholder"_qs);
+        QVERIFY2(watch.worst() < kLongestStall, qPrintable(QString::number(watch.worst())));
+    }
+
     // Where a lock may be seen only by the machine that took it (a share), what a killed run
     // left is cleared only once it is a day old: a run on another machine may still write it.
     void leftoversOnAShareWaitADay()
