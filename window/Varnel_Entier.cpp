@@ -12,6 +12,7 @@
 #include "contour/Title.h"
 #include "window/CaptionFit.h"
 #include "window/Column.h"
+#include "window/Controls.h"
 #include "window/DrawingSurface.h"
 #include "window/DriveList.h"
 #include "window/DriveWatch.h"
@@ -89,50 +90,7 @@ void Varnel_Entier::createControls()
     const QPixmap indicator = QPixmap::fromImage(indicatorPicture(qApp->devicePixelRatio()));
     std::map<int, QWidget*> focusOrder;
     for (const ControlSpec& entry : kLayout) {
-        QWidget* control = nullptr;
-        const QString caption = entry.caption.toString();
-        switch (entry.kind) {
-        case ControlKind::Label: {
-            auto* label = new QLabel(caption, this);
-            label->setTextFormat(Qt::PlainText);
-            control = label;
-            break;
-        }
-        case ControlKind::CommandButton: {
-            auto* button = new QPushButton(caption, this);
-            button->setAutoDefault(true); // Enter presses the focused button, as Space does
-            control = button;
-            break;
-        }
-        case ControlKind::TextBox: {
-            auto* text = new QLineEdit(caption, this);
-            text->setAcceptDrops(false); // a file dropped there is meant for the window
-            control = text;
-            break;
-        }
-        case ControlKind::DriveList:
-            control = new DriveList(this);
-            break;
-        case ControlKind::FolderList:
-            control = new FolderList(drives_, this);
-            break;
-        case ControlKind::FileList: {
-            auto* files = new FileList(this);
-            files->setPattern(caption);
-            control = files;
-            break;
-        }
-        case ControlKind::DrawingSurface:
-            control = new DrawingSurface(this);
-            control->setFocusPolicy(Qt::NoFocus);
-            break;
-        case ControlKind::Image: {
-            auto* image = new QLabel(this);
-            image->setPixmap(indicator);
-            control = image;
-            break;
-        }
-        }
+        QWidget* const control = makeControl(entry, this, drives_, indicator);
         control->setObjectName(entry.name.toString());
         control->setAccessibleName(entry.accessibleName.toString());
         control->setGeometry(pixels(entry));
@@ -379,7 +337,7 @@ void Varnel_Entier::Bt_Sauve_Click()
 {
     if (busy_)
         return;
-    busy_ = true;
+    busy_ = saving_ = true;
     const QString folder = File_Out->folder();
     const QString name = Txt_File_Out->text();
     using Saved = std::pair<contour::Message, QString>;
@@ -392,13 +350,14 @@ void Varnel_Entier::Bt_Sauve_Click()
         [this](Saved saved) {
             const auto& [message, written] = saved;
             state_.Fichier_Out = written;
+            saving_ = false;
             endWork();
             tell(message);
             // The new file shows in the output list, confirmed or not; nothing else changes.
             if (message.style == contour::MessageStyle::Plain ||
                 message.title == QStringView(contour::kUnconfirmedSaveTitle))
                 out_->readAgain([this](const QStringList& names) { File_Out->refill(names); });
-            if (closeAfterWork_)
+            if (closeAfterSave_)
                 close();
         });
     if (ticket != 0)
@@ -447,15 +406,16 @@ void Varnel_Entier::checkSettled()
         emit settled();
 }
 
-// Closing while a file is being saved waits for the save to end, and says so.
+// Closing while a file is being saved waits for the save to end, and says so: it must never be
+// left half-done. A load is left to its worker, its answer dropped.
 void Varnel_Entier::closeEvent(QCloseEvent* event)
 {
-    if (!busy_ || !greyed_) {
+    if (!saving_) {
         event->accept();
         return;
     }
     event->ignore();
-    closeAfterWork_ = true;
+    closeAfterSave_ = true;
     if (!closingNote_) {
         closingNote_ = new QLabel(u"Enregistrement en cours : la fenêtre se fermera une fois le "
                                   u"fichier écrit."_qs,

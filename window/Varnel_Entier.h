@@ -138,8 +138,9 @@ private:
     MessageSink* messages_;
     QList<contour::Message>* heldMessages_ = nullptr;
     bool busy_ = false;   // a load or a save is under way
+    bool saving_ = false; // a save
     bool greyed_ = false; // … and the window says so
-    bool closeAfterWork_ = false;
+    bool closeAfterSave_ = false;
     bool draggedFile_ = false; // what is dragged is a regular file, as far as is known
     QPointer<QWidget> focusBeforeWork_;
     QLabel* closingNote_ = nullptr;
