@@ -5,14 +5,13 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace window {
 
@@ -148,10 +147,15 @@ Listing::Ticket Listing::submit(const QString& name, std::function<void()> work,
                     lock.lock();
                 }
             };
-            try {
-                std::thread(worker).detach();
-                volume->started = true;
-            } catch (const std::system_error&) {
+            // A thread Qt knows: its data (which a listing may make) is cleaned up as the thread
+            // ends, as for no thread started behind Qt's back on Windows. It deletes itself once
+            // it ends; one that a dead volume holds ends with the process.
+            QThread* const thread = QThread::create(worker);
+            QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+            thread->start();
+            volume->started = thread->isRunning() || thread->isFinished();
+            if (!volume->started) {
+                delete thread;
                 volume->alone = true; // no thread to be had: the work is done here
             }
         }

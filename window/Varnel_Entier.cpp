@@ -241,7 +241,7 @@ void Varnel_Entier::Bt_Charge_Click()
 
     const QString file = state_.Fichier_In;
     busy_ = true;
-    auto* const answered = new bool(false); // by the read, or by the deadline
+    const auto answered = std::make_shared<bool>(false); // by the read, or by the deadline
     const Listing::Ticket ticket = listing_.request<contour::HalfContourRead>(
         drives_.volumeOf(file), [file] { return contour::readHalfContour(file); },
         [this, answered](contour::HalfContourRead read) {
@@ -262,9 +262,7 @@ void Varnel_Entier::Bt_Charge_Click()
                 u"Impossible de continuer"_qs);
             showLoad(read);
         });
-    if (ticket == 0)
-        delete answered;
-    else
+    if (ticket != 0)
         beginWork();
 }
 
