@@ -46,10 +46,10 @@ void DriveWatch::lookAtDrives()
                 bool shown = root == u"/"_qs;
                 for (Column* column : columns_)
                     shown = shown || root == drives_.driveOf(column->folders()->path());
-                if (state.ready)
-                    drives_.setLabel(root, state.label);
-                else if (!shown)
+                if (!state.ready && !shown)
                     drives_.forget(root);
+                else if (state.label)
+                    drives_.setLabel(root, *state.label);
                 show();
             },
             [this, root] { answers(drives_.volumeOf(root), root, false); }, Listing::Waiting::No);

@@ -173,7 +173,7 @@ VolumeState lookAtVolume(const QString& root)
     struct statvfs info
     {
     };
-    return {::statvfs(QFile::encodeName(root).constData(), &info) == 0, QString()};
+    return {::statvfs(QFile::encodeName(root).constData(), &info) == 0, std::nullopt};
 #endif
 }
 

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace window {
 
 // The machine's drives as the user browses them, each with its current folder: the folder the
@@ -55,7 +57,7 @@ private:
 struct VolumeState
 {
     bool ready = false;
-    QString label;
+    std::optional<QString> label; // where the look learns it (on Linux the mount table tells)
 };
 VolumeState lookAtVolume(const QString& root);
 

@@ -5,13 +5,14 @@
 
 #include <QMetaObject>
 #include <QPointer>
-#include <QThread>
 #include <QTimer>
 
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace window {
 
@@ -36,21 +37,41 @@ struct Listing::Job
     std::function<void()> done; // on the window's thread
     std::function<void()> slow;
     std::shared_ptr<Volume> volume;
+    std::shared_ptr<Mailbox> mailbox;
     State state = State::Queued; // under the volume's lock
     bool told = false;           // the window's thread only
 };
 
-// What a volume's worker shares with the window: its queue, and whether it should end.
+// A volume's worker and its queue, one for the whole process: whatever window asks, a volume
+// costs one thread. The worker lives as long as the process, waiting when it has nothing to do:
+// a thread that ends after it has listed a folder through Qt is what Windows handles worst.
 struct Listing::Volume
 {
     std::mutex mutex;
     std::condition_variable work, answered;
     std::deque<std::shared_ptr<Job>> queue;
-    bool ending = false;
     bool running = false; // a request is being worked on, since:
     std::chrono::steady_clock::time_point runningSince;
-    bool started = false;
     bool alone = false; // no thread could be started: the window does the work itself
+
+    static std::shared_ptr<Volume> named(const QString& name)
+    {
+        static std::mutex registry;
+        static std::map<QString, std::shared_ptr<Volume>> volumes;
+        std::lock_guard lock(registry);
+        std::shared_ptr<Volume>& volume = volumes[name];
+        if (!volume) {
+            volume = std::make_shared<Volume>();
+            try {
+                std::thread([volume] { volume->serve(); }).detach();
+            } catch (const std::system_error&) {
+                volume->alone = true; // no thread to be had (a process limit)
+            }
+        }
+        return volume;
+    }
+
+    void serve();
 };
 
 // Where workers post their answers: the window, while it exists.
@@ -67,6 +88,28 @@ struct Listing::Mailbox
                 to, [to, job] { to->deliver(job); }, Qt::QueuedConnection);
     }
 };
+
+void Listing::Volume::serve()
+{
+    std::unique_lock lock(mutex);
+    for (;;) {
+        work.wait(lock, [this] { return !queue.empty(); });
+        const std::shared_ptr<Job> next = queue.front();
+        queue.pop_front();
+        next->state = Job::State::Running;
+        running = true;
+        runningSince = std::chrono::steady_clock::now();
+        lock.unlock();
+        next->work();
+        lock.lock();
+        running = false;
+        next->state = Job::State::Answered;
+        answered.notify_all();
+        lock.unlock();
+        next->mailbox->post(next);
+        lock.lock();
+    }
+}
 
 std::chrono::milliseconds Listing::patience()
 {
@@ -89,13 +132,12 @@ Listing::~Listing()
         std::lock_guard lock(mailbox_->mutex);
         mailbox_->listing = nullptr;
     }
-    for (auto& [name, volume] : volumes_) {
-        std::lock_guard lock(volume->mutex);
-        volume->ending = true;
-        for (const auto& job : volume->queue)
+    for (const auto& [ticket, job] : jobs_) {
+        std::lock_guard lock(job->volume->mutex);
+        if (job->state == Job::State::Queued) {
+            std::erase(job->volume->queue, job);
             job->state = Job::State::Dropped;
-        volume->queue.clear();
-        volume->work.notify_all();
+        }
     }
 }
 
@@ -108,76 +150,33 @@ Listing::Ticket Listing::submit(const QString& name, std::function<void()> work,
     job->work = std::move(work);
     job->done = std::move(done);
     job->slow = std::move(slow);
-    std::shared_ptr<Volume>& volume = volumes_[name];
-    if (!volume)
-        volume = std::make_shared<Volume>();
-    job->volume = volume;
+    job->volume = Volume::named(name);
+    job->mailbox = mailbox_;
+    Volume& volume = *job->volume;
 
-    // A volume busy with an earlier request for longer than the patience (a slow or dead one) is
-    // not waited for.
-    bool idle = true;
-    {
-        std::lock_guard lock(volume->mutex);
-        idle = !volume->running ||
-               std::chrono::steady_clock::now() - volume->runningSince < patience();
-        volume->queue.push_back(job);
-        if (!volume->started && !volume->alone) {
-            // The worker holds the volume and the mailbox, not the window: it may outlive it.
-            const auto worker = [volume, mailbox = mailbox_] {
-                std::unique_lock lock(volume->mutex);
-                for (;;) {
-                    volume->work.wait(lock,
-                                      [&] { return volume->ending || !volume->queue.empty(); });
-                    if (volume->ending)
-                        return;
-                    const std::shared_ptr<Job> next = volume->queue.front();
-                    volume->queue.pop_front();
-                    next->state = Job::State::Running;
-                    volume->running = true;
-                    volume->runningSince = std::chrono::steady_clock::now();
-                    lock.unlock();
-                    next->work();
-                    lock.lock();
-                    volume->running = false;
-                    if (next->state == Job::State::Running)
-                        next->state = Job::State::Answered;
-                    volume->answered.notify_all();
-                    lock.unlock();
-                    mailbox->post(next);
-                    lock.lock();
-                }
-            };
-            // A thread Qt knows: its data (which a listing may make) is cleaned up as the thread
-            // ends, as for no thread started behind Qt's back on Windows. It deletes itself once
-            // it ends; one that a dead volume holds ends with the process.
-            QThread* const thread = QThread::create(worker);
-            QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-            thread->start();
-            volume->started = thread->isRunning() || thread->isFinished();
-            if (!volume->started) {
-                delete thread;
-                volume->alone = true; // no thread to be had: the work is done here
-            }
-        }
-    }
-    if (volume->alone) {
-        {
-            std::lock_guard lock(volume->mutex);
-            volume->queue.pop_back();
-        }
+    if (volume.alone) {
         job->work();
         job->told = true;
         job->done();
         return 0;
     }
-    volume->work.notify_one();
+    // A volume busy with an earlier request for longer than the patience (a slow or dead one) is
+    // not waited for.
+    bool idle = true;
+    {
+        std::lock_guard lock(volume.mutex);
+        idle =
+            !volume.running || std::chrono::steady_clock::now() - volume.runningSince < patience();
+        volume.queue.push_back(job);
+    }
+    volume.work.notify_one();
 
     // A moment's patience: a disk that answers at once is answered in place.
     {
-        std::unique_lock lock(volume->mutex);
+        std::unique_lock lock(volume.mutex);
         if (waiting == Waiting::Patiently && idle)
-            volume->answered.wait_for(lock, patience(),
-                                      [&] { return job->state == Job::State::Answered; });
+            volume.answered.wait_for(lock, patience(),
+                                     [&] { return job->state == Job::State::Answered; });
         if (job->state == Job::State::Answered) {
             lock.unlock();
             job->told = true;

@@ -15,10 +15,10 @@
 namespace window {
 
 // The window's work on disks and shares, done off its thread, so that a slow or dead one never
-// keeps it from answering. Each volume has one worker of its own, started when first needed,
-// which takes that volume's requests in turn: a volume that does not answer holds its own
-// requests and one thread, never the window nor another volume's requests, however often the
-// user asks it again.
+// keeps it from answering. Each volume has one worker of its own in the process, started when
+// first needed, which takes that volume's requests in turn: a volume that does not answer holds
+// its own requests and one thread, never the window nor another volume's requests, however often
+// the user asks it again.
 //
 // The window waits for an answer a moment in place (its patience, well under what a user sees as
 // a pause): from a disk that answers at once it takes the answer there and then, so that
@@ -33,7 +33,7 @@ public:
     using Ticket = quint64;
 
     explicit Listing(QObject* parent = nullptr);
-    // A worker still held by a volume that does not answer is left to end with the process.
+    // Requests not begun are dropped; those under way end on their own, unheard.
     ~Listing() override;
 
     // How long a request may go unanswered before the window says that its volume does not
@@ -98,7 +98,6 @@ private:
     void deliver(const std::shared_ptr<Job>& job);
 
     std::shared_ptr<Mailbox> mailbox_;
-    std::map<QString, std::shared_ptr<Volume>> volumes_;
     std::map<Ticket, std::shared_ptr<Job>> jobs_; // not answered or dropped yet
     Ticket next_ = 1;
 };
