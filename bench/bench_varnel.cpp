@@ -189,9 +189,9 @@ struct Child
     long peakKilobytes = 0;
 };
 
-// Starts a start-up program, in a folder when one is given, and waits for its end.
-Child spawn(const QString& program, const QByteArray& platform, const QString& peakFile,
-            const QString& startFolder = QString())
+// Starts a start-up program, in a folder when one is given.
+pid_t launch(const QString& program, const QByteArray& platform, const QString& peakFile,
+             const QString& startFolder)
 {
     const QByteArray path = QFile::encodeName(program);
     const QByteArray start = QFile::encodeName(startFolder);
@@ -208,23 +208,48 @@ Child spawn(const QString& program, const QByteArray& platform, const QString& p
     for (QByteArray& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-
-    QElapsedTimer timer;
-    timer.start();
     pid_t pid = 0;
     if (posix_spawn(&pid, path.constData(), nullptr, nullptr, argv, envp.data()) != 0)
         qFatal("cannot start %s", path.constData());
+    return pid;
+}
+
+// Starts a start-up program and waits for its end.
+Child spawn(const QString& program, const QByteArray& platform, const QString& peakFile,
+            const QString& startFolder = QString())
+{
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t pid = launch(program, platform, peakFile, startFolder);
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     Child child{double(timer.nsecsElapsed()) / 1e6, 0};
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        qFatal("%s did not end cleanly", path.constData());
+        qFatal("%s did not end cleanly", qPrintable(program));
     QFile peak(peakFile);
     if (!peak.open(QIODevice::ReadOnly))
-        qFatal("%s reported no peak memory", path.constData());
+        qFatal("%s reported no peak memory", qPrintable(program));
     child.peakKilobytes = peak.readAll().trimmed().toLong();
     return child;
+}
+
+// Starts a start-up program and times it to its first paint, which it tells by writing its
+// peak memory; the process is left running. One whose thread waits on a share that does not
+// answer cannot end before the share answers: the system keeps it until then.
+std::pair<pid_t, double> launchUntilPainted(const QString& program, const QString& peakFile,
+                                            const QString& startFolder)
+{
+    QFile::remove(peakFile);
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t pid = launch(program, "offscreen", peakFile, startFolder);
+    while (!QFile::exists(peakFile)) {
+        if (timer.elapsed() > 60000)
+            qFatal("%s never painted its window", qPrintable(program));
+        QThread::usleep(200);
+    }
+    return {pid, double(timer.nsecsElapsed()) / 1e6};
 }
 
 // Runs a program to its end with these arguments; its time in milliseconds.
@@ -459,7 +484,23 @@ void startUpBesideADeadShare(int runs, const QString& scratch)
     for (const QString& folder : {start, backing, share})
         QDir().mkpath(folder);
     writeFile(start + u"/demi.dat"_qs, halfContour1000());
-    Sample without = alone(runs, [&] { spawn(program, "offscreen", peak, start); });
+    // Timed alike with the share and without, each to its first paint.
+    std::vector<pid_t> started;
+    const auto timed = [&] {
+        Sample sample;
+        for (int i = 0; i < runs; ++i) {
+            const auto [pid, milliseconds] = launchUntilPainted(program, peak, start);
+            started.push_back(pid);
+            sample.values.push_back(milliseconds);
+        }
+        return sample;
+    };
+    const auto reap = [&started] {
+        for (const pid_t pid : std::exchange(started, {}))
+            ::waitpid(pid, nullptr, 0);
+    };
+    Sample without = timed();
+    reap();
     writeFile(control, "hang");
     QProcess fs;
     fs.start(QStringLiteral(SLOWFS_PROGRAM),
@@ -475,13 +516,15 @@ void startUpBesideADeadShare(int runs, const QString& scratch)
         QThread::msleep(10);
     if (!mounted())
         qFatal("the dead share was never mounted");
-    const Sample beside = alone(runs, [&] { spawn(program, "offscreen", peak, start); });
-    writeFile(control, "0");
+    const Sample beside = timed();
+    writeFile(control, "0"); // the share answers: the programs it held can end
+    reap();
     ::umount2(QFile::encodeName(share).constData(), MNT_DETACH);
     fs.kill();
     fs.waitForFinished();
-    for (double value : alone(runs, [&] { spawn(program, "offscreen", peak, start); }).values)
+    for (double value : timed().values)
         without.values.push_back(value);
+    reap();
     add(u"start-up to first paint beside a share that does not answer, against none"_qs,
         beside.median(), u"ms"_qs, without.median(), 0, 1.1);
 #else

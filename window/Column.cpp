@@ -22,6 +22,7 @@ void Column::request(const QString& folder, std::function<void(FolderContents)> 
 {
     listing_.drop(ticket_);
     ticket_ = 0;
+    asked_ = true;
     const QString volume = known_.volumeOf(folder);
     const QString pattern = files_->pattern();
     const Listing::Ticket ticket = listing_.request<FolderContents>(
@@ -48,16 +49,24 @@ void Column::moveTo(const QString& folder, Failed failed, std::function<void()> 
                     failed(*read.refusal);
                     return;
                 }
-                // The same folder again shows its files as they are now, the chosen one kept.
-                const bool same = folders_->path() == QDir::cleanPath(read.folder);
-                shown_ = std::move(read);
-                folders_->show(shown_.folder, shown_.subfolders);
-                if (same)
-                    files_->refill(shown_.files);
-                drives_->restoreDrive(known_.driveOf(folders_->path()));
+                show(std::move(read));
                 if (done)
                     done();
             });
+}
+
+void Column::show(FolderContents read)
+{
+    listing_.drop(ticket_);
+    ticket_ = 0;
+    setWaiting(false);
+    // The same folder again shows its files as they are now, the chosen one kept.
+    const bool same = folders_->path() == QDir::cleanPath(read.folder);
+    shown_ = std::move(read);
+    folders_->show(shown_.folder, shown_.subfolders);
+    if (same)
+        files_->refill(shown_.files);
+    drives_->restoreDrive(known_.driveOf(folders_->path()));
 }
 
 void Column::readAgain(std::function<void(const QStringList& names)> refilled)

@@ -38,6 +38,8 @@ public:
     // folder again shows its files as they are now), then the drive list follows it, then
     // done(). When it cannot be read, failed(reason) instead.
     void moveTo(const QString& folder, Failed failed, std::function<void()> done = {});
+    // Shows what a read of a folder found (not a refusal), as moveTo does once it is read.
+    void show(FolderContents read);
     // Reads the folder shown again; refilled(names) with its files. Nothing when it cannot be.
     void readAgain(std::function<void(const QStringList& names)> refilled);
     // The file list shows the files of the folder shown, none selected.
@@ -46,6 +48,9 @@ public:
     const FolderContents& shown() const { return shown_; }
     // Whether the column waits for a folder.
     bool waiting() const { return listing_.pending(ticket_); }
+    // Whether it has been asked for a folder: a later answer to an earlier question (the
+    // start folder's) must not replace what it was asked for.
+    bool asked() const { return asked_; }
 
 signals:
     // A request to the volume has gone unanswered past the deadline, or it has answered.
@@ -61,6 +66,7 @@ private:
     const Drives& known_;
     Listing& listing_;
     Listing::Ticket ticket_ = 0;
+    bool asked_ = false;
     FolderContents shown_;
 };
 

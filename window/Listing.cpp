@@ -18,7 +18,7 @@ namespace window {
 
 namespace {
 
-std::atomic<std::chrono::milliseconds::rep> patienceMs{40};
+std::atomic<std::chrono::milliseconds::rep> patienceMs{15};
 
 } // namespace
 
@@ -156,9 +156,15 @@ Listing::Ticket Listing::submit(const QString& name, std::function<void()> work,
 
     if (volume.alone) {
         job->work();
-        job->told = true;
-        job->done();
-        return 0;
+        job->state = Job::State::Answered;
+        if (waiting == Waiting::Patiently) {
+            job->told = true;
+            job->done();
+            return 0;
+        }
+        jobs_[job->ticket] = job;
+        mailbox_->post(job); // told through the event loop, as asked
+        return job->ticket;
     }
     // A volume busy with an earlier request for longer than the patience (a slow or dead one) is
     // not waited for.
@@ -172,9 +178,9 @@ Listing::Ticket Listing::submit(const QString& name, std::function<void()> work,
     volume.work.notify_one();
 
     // A moment's patience: a disk that answers at once is answered in place.
-    {
+    if (waiting == Waiting::Patiently) {
         std::unique_lock lock(volume.mutex);
-        if (waiting == Waiting::Patiently && idle)
+        if (idle)
             volume.answered.wait_for(lock, patience(),
                                      [&] { return job->state == Job::State::Answered; });
         if (job->state == Job::State::Answered) {
@@ -202,6 +208,23 @@ void Listing::deliver(const std::shared_ptr<Job>& job)
         return; // dropped
     job->done();
     emit answered();
+}
+
+bool Listing::settle(Ticket ticket, std::chrono::steady_clock::time_point until)
+{
+    const auto found = jobs_.find(ticket);
+    if (found == jobs_.end())
+        return true;
+    const std::shared_ptr<Job> job = found->second;
+    {
+        std::unique_lock lock(job->volume->mutex);
+        job->volume->answered.wait_until(lock, until,
+                                         [&] { return job->state == Job::State::Answered; });
+        if (job->state != Job::State::Answered)
+            return false;
+    }
+    deliver(job);
+    return true;
 }
 
 void Listing::drop(Ticket ticket)

@@ -40,8 +40,9 @@ public:
     // answer: longer than a share or a disk in use takes to answer, shorter than a user waits
     // before wondering.
     static constexpr std::chrono::milliseconds kDeadline{2000};
-    // How long the window waits in place for an answer. Tests that drive the window on a
-    // healthy disk may wait as long as the deadline, so that they never depend on its speed.
+    // How long the window waits in place for an answer: about a frame of the screen, which no
+    // user sees as a pause. Tests that drive the window on a healthy disk may wait as long as
+    // the deadline, so that they never depend on its speed.
     static std::chrono::milliseconds patience();
     static void setPatience(std::chrono::milliseconds patience);
 
@@ -78,6 +79,9 @@ public:
         return answer;
     }
 
+    // Waits in place for a request's answer until the given moment; true once it is answered,
+    // its done() run (or when the request is no longer pending).
+    bool settle(Ticket ticket, std::chrono::steady_clock::time_point until);
     // Drops a request: its work is skipped if it has not begun, its answer dropped.
     void drop(Ticket ticket);
     // Whether a request has not been answered or dropped yet.

@@ -17,6 +17,7 @@
 #include "window/DriveList.h"
 #include "window/DriveWatch.h"
 #include "window/FileList.h"
+#include "window/FolderContents.h"
 #include "window/FolderList.h"
 #include "window/Layout.h"
 #include "window/Pictures.h"
@@ -36,6 +37,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <utility>
@@ -64,6 +66,16 @@ QString cannotOpen(const QString& folder, const QString& reason)
 Varnel_Entier::Varnel_Entier(Drives drives, MessageSink* messages, QWidget* parent)
     : QWidget(parent), drives_(std::move(drives)), messages_(messages)
 {
+    // The start folder is asked for first, so that it is read while the controls are made: the
+    // window waits for it only as long as its patience, counted from here.
+    const auto began = std::chrono::steady_clock::now();
+    const QString start = drives_.startFolder();
+    const QString pattern = std::find_if(kLayout.begin(), kLayout.end(), [](const ControlSpec& e) {
+                                return e.name == u"File_In";
+                            })->caption.toString();
+    startRead_ = listing_.request<FolderContents>(
+        drives_.volumeOf(start), [start, pattern] { return readFolder(start, pattern); },
+        [this](FolderContents read) { showStart(std::move(read)); }, {}, Listing::Waiting::No);
     if (!messages_) {
         ownBoxes_ = std::make_unique<MessageBoxes>(this);
         messages_ = ownBoxes_.get();
@@ -77,7 +89,10 @@ Varnel_Entier::Varnel_Entier(Drives drives, MessageSink* messages, QWidget* pare
     in_ = new Column(Drv_In, Dir_In, File_In, drives_, listing_, this);
     out_ = new Column(Drv_Out, Dir_Out, File_Out, drives_, listing_, this);
     watch_ = new DriveWatch(drives_, listing_, {in_, out_}, this);
-    fillLists();
+    for (Column* column : {in_, out_})
+        column->drives()->setDrives(drives_, drives_.driveOf(start));
+    listing_.settle(startRead_, began + Listing::patience());
+    watch_->lookAtDrives();
     connectControls();
     Form_Load();
     Drv_In->setFocus();
@@ -145,28 +160,29 @@ void Varnel_Entier::createControls()
     setAcceptDrops(true);
 }
 
-void Varnel_Entier::fillLists()
+// Both columns show the folder the program started in, from one read, or its drive's root if it
+// cannot be listed; a column asked for another folder meanwhile keeps to it.
+void Varnel_Entier::showStart(FolderContents read)
 {
-    for (Column* column : {in_, out_})
-        column->drives()->setDrives(drives_, drives_.driveOf(drives_.startFolder()));
-    // Both columns show the folder the program started in, or its drive's root if it cannot be
-    // listed: one read for both.
-    const auto show = [this](const QString& folder, const std::function<void()>& otherwise) {
-        in_->moveTo(
-            folder,
-            [otherwise](const QString&) {
-                if (otherwise)
-                    otherwise();
-            },
-            [this] {
-                in_->showFiles();
-                out_->moveTo(
-                    in_->folders()->path(), [](const QString&) {}, [this] { out_->showFiles(); });
-            });
-    };
-    const QString start = drives_.startFolder();
-    show(start, [this, show, start] { show(drives_.driveOf(start), {}); });
-    watch_->lookAtDrives();
+    if (read.refusal) {
+        if (!in_->asked())
+            in_->moveTo(
+                drives_.driveOf(drives_.startFolder()), [](const QString&) {},
+                [this] {
+                    in_->showFiles();
+                    if (!out_->asked()) {
+                        out_->show(in_->shown());
+                        out_->showFiles();
+                    }
+                });
+        return;
+    }
+    for (Column* column : {out_, in_}) {
+        if (column->asked())
+            continue;
+        column->show(read);
+        column->showFiles();
+    }
 }
 
 void Varnel_Entier::connectControls()
@@ -395,7 +411,8 @@ void Varnel_Entier::whenNotBusy(std::function<void()> work)
 
 bool Varnel_Entier::waiting() const
 {
-    return busy_ || in_->waiting() || out_->waiting() || !afterWork_.isEmpty();
+    return busy_ || in_->waiting() || out_->waiting() || listing_.pending(startRead_) ||
+           listing_.pending(fileLook_) || !afterWork_.isEmpty();
 }
 
 void Varnel_Entier::checkSettled()
@@ -600,7 +617,8 @@ bool Varnel_Entier::selectInputFile(const QString& path, const QString& title,
         QString reason;
         QString onDisk;
     };
-    listing_.request<Look>(
+    listing_.drop(fileLook_);
+    fileLook_ = listing_.request<Look>(
         drives_.volumeOf(path),
         [path] {
             Look look;

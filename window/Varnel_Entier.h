@@ -5,6 +5,7 @@
 
 #include "contour/WorkingState.h"
 #include "window/Drives.h"
+#include "window/FolderContents.h"
 #include "window/Listing.h"
 #include "window/MessageSink.h"
 
@@ -102,7 +103,7 @@ protected:
 
 private:
     void createControls();
-    void fillLists();
+    void showStart(FolderContents read);
     void connectControls();
 
     void setOutputSideOpen(bool open);
@@ -131,6 +132,8 @@ private:
 
     Drives drives_;
     Listing listing_;
+    Listing::Ticket startRead_ = 0; // the start folder's read
+    Listing::Ticket fileLook_ = 0;  // a file handed over or dropped, looked at
     Column* in_ = nullptr;
     Column* out_ = nullptr;
     DriveWatch* watch_ = nullptr;
