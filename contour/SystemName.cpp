@@ -71,6 +71,8 @@ QByteArray systemName(const QString& name)
 #ifdef Q_OS_WIN
     return QFile::encodeName(name);
 #else
+    if (!hasUndecodedBytes(name))
+        return name.toUtf8(); // lone surrogates that no bytes gave become U+FFFD there too
     QByteArray bytes;
     bytes.reserve(name.size());
     for (qsizetype i = 0; i < name.size(); ++i) {
@@ -95,6 +97,16 @@ QString fromSystemName(QByteArrayView bytes)
 #ifdef Q_OS_WIN
     return QFile::decodeName(bytes.toByteArray());
 #else
+    bool wellFormed = true;
+    for (qsizetype i = 0; i < bytes.size() && wellFormed;) {
+        char32_t point = 0;
+        const int length =
+            static_cast<unsigned char>(bytes[i]) < 0x80 ? 1 : sequence(bytes.sliced(i), point);
+        wellFormed = length > 0;
+        i += length;
+    }
+    if (wellFormed)
+        return QString::fromUtf8(bytes);
     QString name;
     name.reserve(bytes.size());
     for (qsizetype i = 0; i < bytes.size();) {
