@@ -298,7 +298,7 @@ private slots:
         const QString first = dir.filePath(u"plein/f000000.dat"_qs);
         writeFile(first, fixture("demi_exemple.dat"));
         // The window's own patience: the folder takes longer than that to read.
-        Listing::setPatience(std::chrono::milliseconds(40));
+        Listing::setPatience(Listing::kPatience);
         const auto patient = qScopeGuard([] { Listing::setPatience(Listing::kDeadline); });
 
         openWindow(dir.path());

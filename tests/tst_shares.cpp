@@ -80,7 +80,7 @@ private slots:
         if (!QFile::exists(u"/dev/fuse"_qs))
             QSKIP("no /dev/fuse here");
         // The window's own patience: these tests are about disks that do not answer at once.
-        Listing::setPatience(std::chrono::milliseconds(40));
+        Listing::setPatience(Listing::kPatience);
         local_ = dir_.filePath(u"local"_qs);
         backing_ = dir_.filePath(u"fond"_qs);
         share_ = dir_.filePath(u"partage"_qs);

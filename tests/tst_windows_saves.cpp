@@ -277,7 +277,7 @@ private slots:
                 w.get(), [&] { w->openFile(path(u"demi.dat"_qs)); }, Qt::QueuedConnection);
         });
         // The window's own patience: the save goes on while the window waits.
-        Listing::setPatience(std::chrono::milliseconds(40));
+        Listing::setPatience(Listing::kPatience);
         const auto patient = qScopeGuard([] { Listing::setPatience(Listing::kDeadline); });
         tick.start(20);
         QVERIFY(press(w->Bt_Sauve));

@@ -18,7 +18,7 @@ namespace window {
 
 namespace {
 
-std::atomic<std::chrono::milliseconds::rep> patienceMs{15};
+std::atomic<std::chrono::milliseconds::rep> patienceMs{Listing::kPatience.count()};
 
 } // namespace
 

@@ -43,6 +43,7 @@ public:
     // How long the window waits in place for an answer: about a frame of the screen, which no
     // user sees as a pause. Tests that drive the window on a healthy disk may wait as long as
     // the deadline, so that they never depend on its speed.
+    static constexpr std::chrono::milliseconds kPatience{15};
     static std::chrono::milliseconds patience();
     static void setPatience(std::chrono::milliseconds patience);
 
