@@ -9,6 +9,8 @@
 
 #include <QDir>
 
+#include <utility>
+
 namespace window {
 
 DriveWatch::DriveWatch(Drives& drives, Listing& listing, QList<Column*> columns, QObject* parent)
@@ -18,12 +20,22 @@ DriveWatch::DriveWatch(Drives& drives, Listing& listing, QList<Column*> columns,
 
 void DriveWatch::refresh()
 {
-    const Drives known = drives_;
-    drives_ = Drives::fromSystem(drives_.startFolder());
-    for (const Drives::Drive& drive : known.list())
-        drives_.setLabel(drive.root, drive.label);
-    show();
-    lookAtDrives();
+    // Windows' list of drive letters asks no drive anything, nor does the mount table; Wine's
+    // looks at each drive, and waits on one that does not answer. So the list is read on a
+    // worker of its own, waited for only as long as the window's patience; a read still held is
+    // not asked again.
+    if (listing_.pending(tableRead_))
+        return;
+    tableRead_ = listing_.request<Drives>(
+        u"<lecteurs>"_qs, [start = drives_.startFolder()] { return Drives::fromSystem(start); },
+        [this](Drives fresh) {
+            tableRead_ = 0;
+            const Drives known = std::exchange(drives_, std::move(fresh));
+            for (const Drives::Drive& drive : known.list())
+                drives_.setLabel(drive.root, drive.label);
+            show();
+            lookAtDrives();
+        });
 }
 
 void DriveWatch::show()

@@ -28,7 +28,8 @@ public:
 
     // Reads the machine's drives again, so that a drive plugged in or removed since shows as
     // such; each list keeps showing the drive of its folder, and no handler runs. Each drive is
-    // then asked whether it is ready.
+    // then asked whether it is ready. Within the window's patience, or later when the list is
+    // slow to come.
     void refresh();
     // Asks each drive, without waiting, whether it is ready and what it is called: one that is
     // not is no longer offered, unless a list shows it. A drive asked already is not asked
@@ -49,6 +50,7 @@ private:
     QList<Column*> columns_;
     QSet<QString> silent_;
     std::map<QString, Listing::Ticket> looks_;
+    Listing::Ticket tableRead_ = 0;
 };
 
 } // namespace window
