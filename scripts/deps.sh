@@ -102,11 +102,11 @@ SCREENSHOT_PACKAGES=(xvfb xauth x11-apps x11-utils xdotool imagemagick)
 DESKTOP_PACKAGES=(openbox qt6-gtk-platformtheme fonts-cantarell)
 
 # What building, testing and packaging the Windows program needs: the MinGW-w64 cross compiler,
-# Wine to run it, Xvfb and xdotool to use its window, what building Qt from Debian's source
-# package needs, zip for the archive, NSIS for the installer, and Wine's own fonts (Tahoma's
-# stand-in), which a Windows program expects.
+# Wine to run it, Xvfb and xdotool to use its window and Xlib to ask it whether it answers, what
+# building Qt from Debian's source package needs, zip for the archive, NSIS for the installer,
+# and Wine's own fonts (Tahoma's stand-in), which a Windows program expects.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth xdotool x11-utils imagemagick
-  ninja-build perl python3 dpkg-dev zip unzip nsis fontconfig fonts-wine)
+  libx11-dev ninja-build perl python3 dpkg-dev zip unzip nsis fontconfig fonts-wine)
 
 # What checking the Debian package needs: Debian's own checker and hardening-check, AppStream's
 # validator, and what a desktop reads a file's type with.
