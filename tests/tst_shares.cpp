@@ -19,6 +19,7 @@
 
 #include <chrono>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
