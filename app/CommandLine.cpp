@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const char16_t kUsage[] =
@@ -125,7 +127,7 @@ struct Report
             say(stdout, QStringLiteral("%1 → %2 : %3 points%4\n")
                             .arg(input, console::shownName(QDir::toNativeSeparators(done.output)))
                             .arg(done.points)
-                            .arg(done.inPlace ? u" (écrit sur place)"_qs : QString()));
+                            .arg(done.inPlace ? u" (écrit sur place)"_s : QString()));
             if (!done.note.isEmpty())
                 say(stderr, QStringLiteral("%1 : %2\n").arg(input, console::oneLine(done.note)));
         }
@@ -180,7 +182,7 @@ QString shownName(const QString& name)
         if (!quoted.isEmpty())
             shown += u'\'' + quoted + u'\'';
         if (!escaped.isEmpty())
-            shown += u"$'"_qs + escaped + u'\'';
+            shown += u"$'"_s + escaped + u'\'';
         quoted.clear();
         escaped.clear();
     };
@@ -189,17 +191,17 @@ QString shownName(const QString& name)
         if (!isControl(code) && !isUndecoded(code)) {
             if (!escaped.isEmpty())
                 flush();
-            quoted += code == u'\'' ? u"'\\''"_qs : QString(c);
+            quoted += code == u'\'' ? u"'\\''"_s : QString(c);
             continue;
         }
         if (!quoted.isEmpty())
             flush();
         if (code == u'\n')
-            escaped += u"\\n"_qs;
+            escaped += u"\\n"_s;
         else if (code == u'\t')
-            escaped += u"\\t"_qs;
+            escaped += u"\\t"_s;
         else if (code == u'\r')
-            escaped += u"\\r"_qs;
+            escaped += u"\\r"_s;
         else
             for (const char byte : contour::systemName(QString(c)))
                 escaped += QStringLiteral("\\x%1").arg(uint(static_cast<unsigned char>(byte)), 2,
@@ -279,12 +281,12 @@ int runCommandLine(int argc, char* argv[])
 
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-    const QCommandLineOption convert(QStringList{u"c"_qs, u"convertir"_qs});
-    const QCommandLineOption output(u"o"_qs, QString(), u"DOSSIER"_qs);
-    const QCommandLineOption help(QStringList{u"h"_qs, u"help"_qs});
-    const QCommandLineOption version(QStringList{u"V"_qs, u"version"_qs});
+    const QCommandLineOption convert(QStringList{u"c"_s, u"convertir"_s});
+    const QCommandLineOption output(u"o"_s, QString(), u"DOSSIER"_s);
+    const QCommandLineOption help(QStringList{u"h"_s, u"help"_s});
+    const QCommandLineOption version(QStringList{u"V"_s, u"version"_s});
     parser.addOptions({convert, output, help, version});
-    parser.addPositionalArgument(u"fichiers"_qs, QString());
+    parser.addPositionalArgument(u"fichiers"_s, QString());
     if (const auto problem = valueGivenToAFlag(arguments, {convert, help, version}))
         return usageError(*problem);
     if (!parser.parse(arguments)) {
@@ -294,15 +296,14 @@ int runCommandLine(int argc, char* argv[])
                                   .arg(name.size() == 1 ? u"-" : u"--", name));
         }
         // What is left: -o as the last argument, without its folder.
-        return usageError(u"l'option -o attend le dossier où écrire."_qs);
+        return usageError(u"l'option -o attend le dossier où écrire."_s);
     }
     if (parser.isSet(help))
         return printed(stdout, QString::fromUtf16(kUsage));
     if (parser.isSet(version)) // the version the caption and the titles carry, without its "v"
         return printed(stdout, contour::versionLine() + u'\n' + contour::legalNotice() + u'\n');
     if (!parser.isSet(convert) && !parser.isSet(output))
-        return usageError(
-            u"donnez -c pour convertir, ou les noms seuls pour ouvrir la fenêtre."_qs);
+        return usageError(u"donnez -c pour convertir, ou les noms seuls pour ouvrir la fenêtre."_s);
     QStringList files = parser.positionalArguments();
     QStringList unmatched;
 #ifdef Q_OS_WIN
@@ -310,7 +311,7 @@ int runCommandLine(int argc, char* argv[])
     files = expandWildcards(files, unmatched);
 #endif
     if (files.isEmpty() && unmatched.isEmpty())
-        return usageError(u"aucun fichier à convertir."_qs);
+        return usageError(u"aucun fichier à convertir."_s);
     const QString folder = parser.value(output);
     if (parser.isSet(output)) {
         switch (contour::pathKind(folder)) {
@@ -344,7 +345,7 @@ int runCommandLine(int argc, char* argv[])
                 QStringLiteral("%1 : arrêté par %2 : %3.\n")
                     .arg(QString::fromUtf16(console::kProgram), console::signalName(signal),
                          left == 1 ? u"1 fichier non converti ; son varnel entier est resté tel "
-                                     u"qu'il était"_qs
+                                     u"qu'il était"_s
                                    : QStringLiteral("%1 fichiers non convertis ; leurs varnels "
                                                     "entiers sont restés tels qu'ils étaient")
                                          .arg(left)));

@@ -15,6 +15,11 @@
 //   varnel-entier -c [-o DOSSIER] FICHIER.dat…     conversion, no window (-o implies -c)
 //   varnel-entier --help | --version
 
+// Makes the process's characters UTF-8 before Qt starts, every other regional setting kept. In
+// the C or POSIX locale (LC_ALL=C, LANG unset, a fresh container) Qt would otherwise switch on its
+// own and say so in four English lines on the standard error. Nothing on Windows.
+void useUtf8Characters();
+
 // Whether the arguments ask for the program without its window: any option before "--" does
 // (an unknown one is then refused), so that a conversion never opens a window. Only looks at
 // option names, which are ASCII whatever the system's code page.

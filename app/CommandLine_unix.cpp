@@ -3,19 +3,74 @@
 
 // The command line on Linux: UTF-8 output, names as bytes, the signals that stop a run.
 
+#include "app/CommandLine.h"
 #include "app/CommandLine_p.h"
 
 #include "contour/SystemError.h"
 #include "contour/SystemName.h"
 
+#include <QByteArray>
+
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
+
+#include <langinfo.h>
+#include <strings.h>
 
 #include <pthread.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool charactersAreUtf8()
+{
+    const char* codeset = ::nl_langinfo(CODESET);
+    return ::strcasecmp(codeset, "UTF-8") == 0 || ::strcasecmp(codeset, "utf8") == 0;
+}
+
+} // namespace
+
+void useUtf8Characters()
+{
+    // A locale the system lacks leaves the C one, whose characters are not UTF-8 either.
+    std::setlocale(LC_ALL, "");
+    if (charactersAreUtf8())
+        return;
+    // The same language's UTF-8 characters where the system has them, else C.UTF-8.
+    QByteArray language = std::setlocale(LC_CTYPE, nullptr);
+    language.truncate(language.indexOf('@') >= 0 ? language.indexOf('@') : language.size());
+    language.truncate(language.indexOf('.') >= 0 ? language.indexOf('.') : language.size());
+    QByteArray chosen;
+    for (const QByteArray& candidate :
+         {language + ".UTF-8", QByteArray("C.UTF-8"), QByteArray("C.utf8")}) {
+        if (std::setlocale(LC_CTYPE, candidate.constData()) != nullptr && charactersAreUtf8()) {
+            chosen = candidate;
+            break;
+        }
+    }
+    if (chosen.isEmpty())
+        return;
+    // Qt reads the locale from the environment again, and QLocale reads it there alone: the
+    // characters go into LC_CTYPE, and an LC_ALL, which would hide it, into every other category.
+    if (const char* all = std::getenv("LC_ALL"); all != nullptr && *all != '\0') {
+        const QByteArray value = all;
+        static const char* const kOthers[] = {"LC_COLLATE",        "LC_MESSAGES",    "LC_MONETARY",
+                                              "LC_NUMERIC",        "LC_TIME",        "LC_ADDRESS",
+                                              "LC_IDENTIFICATION", "LC_MEASUREMENT", "LC_NAME",
+                                              "LC_PAPER",          "LC_TELEPHONE"};
+        for (const char* category : kOthers)
+            ::setenv(category, value.constData(), 1);
+        ::unsetenv("LC_ALL");
+    }
+    ::setenv("LC_CTYPE", chosen.constData(), 1);
+    std::setlocale(LC_ALL, "");
+}
 
 namespace console {
 
@@ -119,11 +174,11 @@ QString signalName(int signal)
 {
     switch (signal) {
     case SIGINT:
-        return u"Ctrl+C (SIGINT)"_qs;
+        return u"Ctrl+C (SIGINT)"_s;
     case SIGTERM:
-        return u"SIGTERM"_qs;
+        return u"SIGTERM"_s;
     case SIGHUP:
-        return u"SIGHUP"_qs;
+        return u"SIGHUP"_s;
     default:
         return QStringLiteral("signal %1").arg(signal);
     }

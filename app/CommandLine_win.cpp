@@ -19,6 +19,11 @@
 
 #include <shellapi.h>
 
+using namespace Qt::StringLiterals;
+
+// Windows hands Qt its text as UTF-16 whatever the code page.
+void useUtf8Characters() {}
+
 namespace console {
 
 namespace {
@@ -54,7 +59,7 @@ int print(std::FILE* stream, const QString& text)
                    : int(GetLastError());
     }
     QString lines = text;
-    lines.replace(u"\n"_qs, u"\r\n"_qs);
+    lines.replace(u"\n"_s, u"\r\n"_s);
     const QByteArray bytes = lines.toUtf8();
     if (!WriteFile(handle, bytes.constData(), DWORD(bytes.size()), &written, nullptr))
         return int(GetLastError());
@@ -146,7 +151,7 @@ bool matchesWildcard(QStringView pattern, QStringView name)
 // quote doubled.
 QString quotedArgument(const QString& argument)
 {
-    QString quoted = u"\""_qs;
+    QString quoted = u"\""_s;
     qsizetype backslashes = 0;
     for (const QChar c : argument) {
         if (c == u'\\') {
@@ -175,7 +180,7 @@ QStringList expandWildcards(const QStringList& names, QStringList& unmatched)
         }
         const QString prefix = name.left(cut + 1);
         QStringList matches;
-        const QDir folder(prefix.isEmpty() ? u"."_qs : prefix);
+        const QDir folder(prefix.isEmpty() ? u"."_s : prefix);
         for (const QString& entry : folder.entryList(QDir::Files, QDir::NoSort)) {
             if (matchesWildcard(pattern, entry))
                 matches << entry;
@@ -209,13 +214,13 @@ std::optional<int> handOverToTheWindowProgram()
     QString window = QString::fromStdWString(self);
     if (!window.endsWith(u".com", Qt::CaseInsensitive))
         return std::nullopt;
-    window = window.chopped(4) + u".exe"_qs;
+    window = window.chopped(4) + u".exe"_s;
     if (GetFileAttributesW(reinterpret_cast<const wchar_t*>(window.utf16())) ==
         INVALID_FILE_ATTRIBUTES)
         return std::nullopt;
     QString command = quotedArgument(window);
     if (!names.isEmpty())
-        command += u" -- "_qs + quotedArgument(names.first());
+        command += u" -- "_s + quotedArgument(names.first());
     std::wstring line = command.toStdWString();
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

@@ -14,6 +14,7 @@
 #include <QtEndian>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -23,8 +24,10 @@ QByteArray icoFile(const QList<int>& sizes)
     QList<QByteArray> images;
     for (const int size : sizes) {
         QBuffer png;
-        png.open(QIODevice::WriteOnly);
-        window::iconPicture(size).save(&png, "PNG");
+        if (!png.open(QIODevice::WriteOnly) || !window::iconPicture(size).save(&png, "PNG")) {
+            std::fprintf(stderr, "impossible de dessiner l'icône de %d pixels\n", size);
+            std::exit(1);
+        }
         images << png.data();
     }
     QByteArray ico;

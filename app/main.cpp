@@ -13,6 +13,7 @@ int main(int argc, char* argv[])
     // A file-size limit refuses a save, or a line of output, with its reason; it never ends the
     // program.
     contour::refuseFileSizeSignal();
+    useUtf8Characters();
     if (wantsCommandLine(argc, argv))
         return runCommandLine(argc, argv);
 #ifdef VARNEL_CONSOLE_PROGRAM

@@ -34,6 +34,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 extern char** environ;
 
 namespace {
@@ -99,7 +101,7 @@ void add(const QString& what, double value, const QString& unit, double referenc
         (limit == 0 || value <= limit) && (reference == 0 || value <= ratioLimit * reference);
     QString target = limit > 0 ? QStringLiteral("≤ %1 %2").arg(limit).arg(unit) : QString();
     if (reference > 0)
-        target += (target.isEmpty() ? u""_qs : u", "_qs) + QStringLiteral("≤ %1 ×").arg(ratioLimit);
+        target += (target.isEmpty() ? u""_s : u", "_s) + QStringLiteral("≤ %1 ×").arg(ratioLimit);
     rows.push_back({what, value, unit, reference, target, met});
 }
 
@@ -129,7 +131,8 @@ QByteArray halfContour1000()
 void floorPath(const QString& in, const QString& out)
 {
     QFile file(in);
-    file.open(QIODevice::ReadOnly);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(in));
     const QByteArray bytes = file.readAll();
     std::vector<double> numbers;
     numbers.reserve(2000);
@@ -158,8 +161,8 @@ void floorPath(const QString& in, const QString& out)
         text.append(buffer, q - buffer);
     }
     QFile output(out);
-    output.open(QIODevice::WriteOnly);
-    output.write(text);
+    if (!output.open(QIODevice::WriteOnly) || output.write(text) != text.size() || !output.flush())
+        qFatal("cannot write %s", qPrintable(out));
 }
 
 void dataPath(const QString& in, const QString& folder)
@@ -298,9 +301,9 @@ QByteArray halfContourBody()
 void batch(int runs, const QString& scratch)
 {
     constexpr int kFiles = 2000;
-    QDir(scratch).mkpath(u"lot/demis"_qs);
-    QDir(scratch).mkpath(u"lot/entiers"_qs);
-    QDir(scratch).mkpath(u"lot/plancher"_qs);
+    QDir(scratch).mkpath(u"lot/demis"_s);
+    QDir(scratch).mkpath(u"lot/entiers"_s);
+    QDir(scratch).mkpath(u"lot/plancher"_s);
     const QByteArray body = halfContourBody();
     QStringList inputs;
     for (int n = 1; n <= kFiles; ++n) {
@@ -309,17 +312,17 @@ void batch(int runs, const QString& scratch)
                   QStringLiteral("Varnel : %1 x 24 - lot\r\n").arg(n).toLatin1() + body);
     }
     const QString program = QStringLiteral(VARNEL_PROGRAM);
-    const QStringList arguments = QStringList{u"-o"_qs, scratch + u"/lot/entiers"_qs} + inputs;
+    const QStringList arguments = QStringList{u"-o"_s, scratch + u"/lot/entiers"_s} + inputs;
     // The floor writes what the program wrote: the title of each file, then the shared points.
     runToEnd(program, arguments);
-    QFile first(scratch + u"/lot/entiers/Varnel entier 1 x 48.dat"_qs);
+    QFile first(scratch + u"/lot/entiers/Varnel entier 1 x 48.dat"_s);
     if (!first.open(QIODevice::ReadOnly))
         qFatal("the batch wrote nothing");
     const QByteArray written = first.readAll();
-    writeFile(scratch + u"/lot/corps"_qs, written.sliced(written.indexOf('\n') + 1));
-    const QString floor = QCoreApplication::applicationDirPath() + u"/batch_floor"_qs;
+    writeFile(scratch + u"/lot/corps"_s, written.sliced(written.indexOf('\n') + 1));
+    const QString floor = QCoreApplication::applicationDirPath() + u"/batch_floor"_s;
     const QStringList floorArguments =
-        QStringList{scratch + u"/lot/corps"_qs, scratch + u"/lot/plancher"_qs} + inputs;
+        QStringList{scratch + u"/lot/corps"_s, scratch + u"/lot/plancher"_s} + inputs;
 
     Sample converted, plain;
     for (int i = 0; i < runs; ++i) {
@@ -328,14 +331,14 @@ void batch(int runs, const QString& scratch)
     }
     for (int n = 1; n <= kFiles; n += 199) {
         const QString name = QStringLiteral("/Varnel entier %1 x 48.dat").arg(n);
-        QFile a(scratch + u"/lot/entiers"_qs + name), b(scratch + u"/lot/plancher"_qs + name);
+        QFile a(scratch + u"/lot/entiers"_s + name), b(scratch + u"/lot/plancher"_s + name);
         if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) ||
             a.readAll() != b.readAll())
             qFatal("the floor did not write the program's bytes for file %d", n);
     }
-    add(u"batch, 2000 files of 200 points → 391, one run"_qs, converted.median(), u"ms"_qs,
+    add(u"batch, 2000 files of 200 points → 391, one run"_s, converted.median(), u"ms"_s,
         plain.median(), 2000, 2.0);
-    add(u"  (information) files per second"_qs, kFiles / (converted.median() / 1000), u"files/s"_qs,
+    add(u"  (information) files per second"_s, kFiles / (converted.median() / 1000), u"files/s"_s,
         0, 0, 0);
 }
 
@@ -346,8 +349,8 @@ void batchOnTheDisk(int runs, const QString& memory, const QString& disk)
 {
     const auto prepare = [](const QString& scratch) {
         QStringList inputs;
-        QDir(scratch).mkpath(u"disque/demis"_qs);
-        QDir(scratch).mkpath(u"disque/entiers"_qs);
+        QDir(scratch).mkpath(u"disque/demis"_s);
+        QDir(scratch).mkpath(u"disque/entiers"_s);
         const QByteArray body = halfContourBody();
         for (int n = 1; n <= 2000; ++n) {
             inputs << QStringLiteral("%1/disque/demis/demi%2.dat")
@@ -356,28 +359,28 @@ void batchOnTheDisk(int runs, const QString& memory, const QString& disk)
             writeFile(inputs.back(),
                       QStringLiteral("Varnel : %1 x 24 - lot\r\n").arg(n).toLatin1() + body);
         }
-        return QStringList{u"-o"_qs, scratch + u"/disque/entiers"_qs} + inputs;
+        return QStringList{u"-o"_s, scratch + u"/disque/entiers"_s} + inputs;
     };
     // An empty output folder, its earlier files' blocks given back before the run.
     const auto emptied = [](const QString& scratch) {
-        QDir(scratch + u"/disque/entiers"_qs).removeRecursively();
-        QDir(scratch).mkpath(u"disque/entiers"_qs);
+        QDir(scratch + u"/disque/entiers"_s).removeRecursively();
+        QDir(scratch).mkpath(u"disque/entiers"_s);
         ::sync();
     };
     const QString program = QStringLiteral(VARNEL_PROGRAM);
     const QStringList onDisk = prepare(disk), inMemory = prepare(memory);
     // The least that confirmed replacements cost on the disk, with no number read or written.
     runToEnd(program, onDisk);
-    const QString written = disk + u"/disque/entiers/Varnel entier 1 x 48.dat"_qs;
+    const QString written = disk + u"/disque/entiers/Varnel entier 1 x 48.dat"_s;
     QFile first(written);
     if (!first.open(QIODevice::ReadOnly))
         qFatal("the batch wrote nothing on the disk");
     const QByteArray bytes = first.readAll();
-    writeFile(disk + u"/disque/corps"_qs, bytes.sliced(bytes.indexOf('\n') + 1));
+    writeFile(disk + u"/disque/corps"_s, bytes.sliced(bytes.indexOf('\n') + 1));
     const QStringList floorOnDisk =
-        QStringList{u"--confirme"_qs, disk + u"/disque/corps"_qs, disk + u"/disque/entiers"_qs} +
+        QStringList{u"--confirme"_s, disk + u"/disque/corps"_s, disk + u"/disque/entiers"_s} +
         onDisk.mid(2);
-    const QString floor = QCoreApplication::applicationDirPath() + u"/batch_floor"_qs;
+    const QString floor = QCoreApplication::applicationDirPath() + u"/batch_floor"_s;
     Sample diskNew, memoryNew, diskAgain, memoryAgain, floorNew, floorAgain;
     for (int i = 0; i < runs; ++i) {
         emptied(disk);
@@ -394,25 +397,25 @@ void batchOnTheDisk(int runs, const QString& memory, const QString& disk)
     }
     const QString type = QString::fromUtf8(QStorageInfo(disk).fileSystemType());
     add(QStringLiteral("batch, 2000 files on the disk (%1) against /dev/shm, new files").arg(type),
-        diskNew.median(), u"ms"_qs, memoryNew.median(), 0, 1.5);
-    add(u"  (information) confirmed writes alone on the disk, new files, against /dev/shm"_qs,
-        floorNew.median(), u"ms"_qs, memoryNew.median(), 0, 1.5);
+        diskNew.median(), u"ms"_s, memoryNew.median(), 0, 1.5);
+    add(u"  (information) confirmed writes alone on the disk, new files, against /dev/shm"_s,
+        floorNew.median(), u"ms"_s, memoryNew.median(), 0, 1.5);
     add(QStringLiteral("batch, 2000 files on the disk (%1) against /dev/shm, files replaced")
             .arg(type),
-        diskAgain.median(), u"ms"_qs, memoryAgain.median(), 0, 1.5);
-    add(u"  (information) confirmed writes alone on the disk, files replaced, against /dev/shm"_qs,
-        floorAgain.median(), u"ms"_qs, memoryAgain.median(), 0, 1.5);
+        diskAgain.median(), u"ms"_s, memoryAgain.median(), 0, 1.5);
+    add(u"  (information) confirmed writes alone on the disk, files replaced, against /dev/shm"_s,
+        floorAgain.median(), u"ms"_s, memoryAgain.median(), 0, 1.5);
 }
 
 void startUp(int runs, const QByteArray& platform, const QString& label, const QString& scratch)
 {
     const QString folder = QCoreApplication::applicationDirPath();
-    const QString peak = scratch + u"/peak"_qs;
+    const QString peak = scratch + u"/peak"_s;
     Sample programTime, minimalTime, labelTime, programMemory, minimalMemory, labelMemory;
     for (int i = 0; i < runs; ++i) {
-        const Child program = spawn(folder + u"/startup_varnel"_qs, platform, peak);
-        const Child minimal = spawn(folder + u"/startup_minimal"_qs, platform, peak);
-        const Child withLabel = spawn(folder + u"/startup_label"_qs, platform, peak);
+        const Child program = spawn(folder + u"/startup_varnel"_s, platform, peak);
+        const Child minimal = spawn(folder + u"/startup_minimal"_s, platform, peak);
+        const Child withLabel = spawn(folder + u"/startup_label"_s, platform, peak);
         labelTime.values.push_back(withLabel.milliseconds);
         labelMemory.values.push_back(double(withLabel.peakKilobytes) / 1024);
         programTime.values.push_back(program.milliseconds);
@@ -420,15 +423,15 @@ void startUp(int runs, const QByteArray& platform, const QString& label, const Q
         programMemory.values.push_back(double(program.peakKilobytes) / 1024);
         minimalMemory.values.push_back(double(minimal.peakKilobytes) / 1024);
     }
-    add(u"start-up to first paint, "_qs + label, programTime.median(), u"ms"_qs,
-        minimalTime.median(), 0, 1.25);
+    add(u"start-up to first paint, "_s + label, programTime.median(), u"ms"_s, minimalTime.median(),
+        0, 1.25);
     // Not a target: the same minimal window with one line of text, which loads the fonts.
-    add(u"  (information) against one window with one label, "_qs + label, programTime.median(),
-        u"ms"_qs, labelTime.median(), 0, 1.25);
-    add(u"start-up peak memory, "_qs + label, programMemory.median(), u"MiB"_qs,
+    add(u"  (information) against one window with one label, "_s + label, programTime.median(),
+        u"ms"_s, labelTime.median(), 0, 1.25);
+    add(u"start-up peak memory, "_s + label, programMemory.median(), u"MiB"_s,
         minimalMemory.median(), 0, 1.25);
-    add(u"  (information) against one window with one label, "_qs + label, programMemory.median(),
-        u"MiB"_qs, labelMemory.median(), 0, 1.25);
+    add(u"  (information) against one window with one label, "_s + label, programMemory.median(),
+        u"MiB"_s, labelMemory.median(), 0, 1.25);
 }
 
 // The window's start-up in a folder of 100 000 entries against one of a single file: the window
@@ -436,13 +439,13 @@ void startUp(int runs, const QByteArray& platform, const QString& label, const Q
 void startUpInAFullFolder(int runs, const QString& full, const QString& single,
                           const QString& scratch)
 {
-    const QString program = QCoreApplication::applicationDirPath() + u"/startup_varnel"_qs;
-    const QString peak = scratch + u"/peak"_qs;
+    const QString program = QCoreApplication::applicationDirPath() + u"/startup_varnel"_s;
+    const QString peak = scratch + u"/peak"_s;
     const auto [inFull, inSingle] = sideBySide(
         runs, [&] { spawn(program, "offscreen", peak, full); },
         [&] { spawn(program, "offscreen", peak, single); });
-    add(u"start-up to first paint in a folder of 100 000 entries, against one of one file"_qs,
-        inFull.median(), u"ms"_qs, inSingle.median(), 0, 1.5);
+    add(u"start-up to first paint in a folder of 100 000 entries, against one of one file"_s,
+        inFull.median(), u"ms"_s, inSingle.median(), 0, 1.5);
 }
 
 // The longest the window's thread goes without answering while a folder is entered and shown.
@@ -477,13 +480,13 @@ void startUpBesideADeadShare(int runs, const QString& scratch)
                              "namespace of the bench's own (scripts/bench, as root)\n");
         return;
     }
-    const QString program = QCoreApplication::applicationDirPath() + u"/startup_varnel"_qs;
-    const QString peak = scratch + u"/peak"_qs;
-    const QString start = scratch + u"/depart"_qs, backing = scratch + u"/fond"_qs,
-                  share = scratch + u"/partage"_qs, control = scratch + u"/controle"_qs;
+    const QString program = QCoreApplication::applicationDirPath() + u"/startup_varnel"_s;
+    const QString peak = scratch + u"/peak"_s;
+    const QString start = scratch + u"/depart"_s, backing = scratch + u"/fond"_s,
+                  share = scratch + u"/partage"_s, control = scratch + u"/controle"_s;
     for (const QString& folder : {start, backing, share})
         QDir().mkpath(folder);
-    writeFile(start + u"/demi.dat"_qs, halfContour1000());
+    writeFile(start + u"/demi.dat"_s, halfContour1000());
     // Timed alike with the share and without, each to its first paint.
     std::vector<pid_t> started;
     const auto timed = [&] {
@@ -504,11 +507,11 @@ void startUpBesideADeadShare(int runs, const QString& scratch)
     writeFile(control, "hang");
     QProcess fs;
     fs.start(QStringLiteral(SLOWFS_PROGRAM),
-             {backing, control, share, u"-o"_qs, u"fsname=//serveur/partage,subtype=sshfs"_qs});
+             {backing, control, share, u"-o"_s, u"fsname=//serveur/partage,subtype=sshfs"_s});
     QElapsedTimer waited;
     waited.start();
     const auto mounted = [&share] {
-        QFile table(u"/proc/self/mountinfo"_qs);
+        QFile table(u"/proc/self/mountinfo"_s);
         return table.open(QIODevice::ReadOnly) &&
                table.readAll().contains(' ' + QFile::encodeName(share) + ' ');
     };
@@ -525,8 +528,8 @@ void startUpBesideADeadShare(int runs, const QString& scratch)
     for (double value : timed().values)
         without.values.push_back(value);
     reap();
-    add(u"start-up to first paint beside a share that does not answer, against none"_qs,
-        beside.median(), u"ms"_qs, without.median(), 0, 1.1);
+    add(u"start-up to first paint beside a share that does not answer, against none"_s,
+        beside.median(), u"ms"_s, without.median(), 0, 1.1);
 #else
     Q_UNUSED(runs);
     Q_UNUSED(scratch);
@@ -545,10 +548,10 @@ int report(int runs, int slowRuns, bool quick)
     for (const Row& row : rows) {
         const QString reference =
             row.reference > 0 ? QStringLiteral("%1 %2").arg(row.reference, 0, 'f', 3).arg(row.unit)
-                              : u"—"_qs;
+                              : u"—"_s;
         const QString ratio = row.reference > 0
                                   ? QStringLiteral("%1 ×").arg(row.value / row.reference, 0, 'f', 2)
-                                  : u"—"_qs;
+                                  : u"—"_s;
         std::printf("| %s | %.3f %s | %s | %s | %s | %s |\n", qPrintable(row.what), row.value,
                     qPrintable(row.unit), qPrintable(reference), qPrintable(ratio),
                     qPrintable(row.target), row.met ? "yes" : "NO");
@@ -571,25 +574,24 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
 
     // In memory where the system has it, so that the disk's own speed is not what is measured.
-    QTemporaryDir dir(QDir(u"/dev/shm"_qs).exists()
-                          ? u"/dev/shm/varnel-bench-XXXXXX"_qs
-                          : QDir::tempPath() + u"/varnel-bench-XXXXXX"_qs);
-    const QString in = dir.filePath(u"demi1000.dat"_qs);
+    QTemporaryDir dir(QDir(u"/dev/shm"_s).exists() ? u"/dev/shm/varnel-bench-XXXXXX"_s
+                                                   : QDir::tempPath() + u"/varnel-bench-XXXXXX"_s);
+    const QString in = dir.filePath(u"demi1000.dat"_s);
     writeFile(in, halfContour1000());
 
     // The data path.
     {
         const auto [path, floor] = sideBySide(
             runs, [&] { dataPath(in, dir.path()); },
-            [&] { floorPath(in, dir.filePath(u"plancher.dat"_qs)); });
-        add(u"data path, 1000 points → 1991"_qs, path.median(), u"ms"_qs, floor.median(), 1.0, 2.0);
+            [&] { floorPath(in, dir.filePath(u"plancher.dat"_s)); });
+        add(u"data path, 1000 points → 1991"_s, path.median(), u"ms"_s, floor.median(), 1.0, 2.0);
     }
 
     // Many files converted without a window.
     batch(slowRuns, dir.path());
     {
         // A folder on the disk that holds the build, beside the timing programs.
-        QTemporaryDir disk(QCoreApplication::applicationDirPath() + u"/varnel-bench-XXXXXX"_qs);
+        QTemporaryDir disk(QCoreApplication::applicationDirPath() + u"/varnel-bench-XXXXXX"_s);
         batchOnTheDisk(slowRuns, dir.path(), disk.path());
     }
     if (batchOnly)
@@ -600,45 +602,46 @@ int main(int argc, char* argv[])
     window::Varnel_Entier w(window::Drives::fromSystem(dir.path()), &messages);
     w.show();
     QCoreApplication::processEvents();
-    w.File_In->selectName(u"demi1000.dat"_qs);
-    add(u"Bt_Charge_Click (999 blue segments)"_qs,
+    w.File_In->selectName(u"demi1000.dat"_s);
+    add(u"Bt_Charge_Click (999 blue segments)"_s,
         alone(runs,
               [&] {
                   w.Bt_Charge_Click();
                   w.repaint();
               })
             .median(),
-        u"ms"_qs, 0, 16, 0);
-    add(u"Bt_Process_Click (1990 red segments)"_qs,
+        u"ms"_s, 0, 16, 0);
+    add(u"Bt_Process_Click (1990 red segments)"_s,
         alone(runs,
               [&] {
                   w.Bt_Process_Click();
                   w.repaint();
               })
             .median(),
-        u"ms"_qs, 0, 16, 0);
+        u"ms"_s, 0, 16, 0);
     const auto untilSettled = [&w] {
         while (w.waiting())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     };
-    add(u"Bt_Sauve_Click"_qs,
+    add(u"Bt_Sauve_Click"_s,
         alone(runs,
               [&] {
                   w.Bt_Sauve_Click();
                   untilSettled();
               })
             .median(),
-        u"ms"_qs, 0, 16, 0);
+        u"ms"_s, 0, 16, 0);
 
     // The lists on full folders.
-    QDir(dir.path()).mkdir(u"fichiers"_qs);
-    const QString files = dir.filePath(u"fichiers"_qs);
+    QDir(dir.path()).mkdir(u"fichiers"_s);
+    const QString files = dir.filePath(u"fichiers"_s);
     for (int i = 0; i < 100000; ++i) {
         QFile file(QStringLiteral("%1/f%2.%3")
                        .arg(files)
                        .arg(i, 6, 10, QChar(u'0'))
                        .arg(i % 10 ? u"txt" : u"dat"));
-        file.open(QIODevice::WriteOnly);
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot make %s", qPrintable(file.fileName()));
     }
     // Into a folder, until the lists show it.
     const auto enter = [&](const QString& folder) {
@@ -653,38 +656,38 @@ int main(int argc, char* argv[])
                 enter(dir.path());
             },
             [&] {
-                QDir(files).entryList({u"*.dat"_qs}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+                QDir(files).entryList({u"*.dat"_s}, QDir::Files, QDir::Name | QDir::IgnoreCase);
             });
-        add(u"File_In on 100 000 files (10 000 .dat), in and out"_qs, list.median(), u"ms"_qs,
+        add(u"File_In on 100 000 files (10 000 .dat), in and out"_s, list.median(), u"ms"_s,
             bare.median(), 250, 2.0);
         Sample stalls;
         for (int i = 0; i < slowRuns; ++i) {
             stalls.values.push_back(longestStall([&] { enter(files); }));
             enter(dir.path());
         }
-        add(u"longest stall entering a folder of 100 000 entries"_qs, stalls.median(), u"ms"_qs, 0,
+        add(u"longest stall entering a folder of 100 000 entries"_s, stalls.median(), u"ms"_s, 0,
             100, 0);
     }
-    QDir(dir.path()).mkdir(u"dossiers"_qs);
-    const QString folders = dir.filePath(u"dossiers"_qs);
+    QDir(dir.path()).mkdir(u"dossiers"_s);
+    const QString folders = dir.filePath(u"dossiers"_s);
     for (int i = 0; i < 10000; ++i)
         QDir(folders).mkdir(QStringLiteral("d%1").arg(i, 5, 10, QChar(u'0')));
-    add(u"Dir_In on 10 000 subfolders"_qs,
+    add(u"Dir_In on 10 000 subfolders"_s,
         alone(slowRuns,
               [&] {
                   enter(folders);
                   enter(dir.path());
               }).median() /
             2,
-        u"ms"_qs, 0, 250, 0);
+        u"ms"_s, 0, 250, 0);
 
     // Start-up, offscreen and, where there is a display, on it.
-    startUp(slowRuns, "offscreen", u"offscreen"_qs, dir.path());
+    startUp(slowRuns, "offscreen", u"offscreen"_s, dir.path());
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-        startUp(slowRuns, "xcb", u"Xvfb"_qs, dir.path());
-    QDir(dir.path()).mkdir(u"seul"_qs);
-    writeFile(dir.filePath(u"seul/demi.dat"_qs), halfContour1000());
-    startUpInAFullFolder(slowRuns, files, dir.filePath(u"seul"_qs), dir.path());
+        startUp(slowRuns, "xcb", u"Xvfb"_s, dir.path());
+    QDir(dir.path()).mkdir(u"seul"_s);
+    writeFile(dir.filePath(u"seul/demi.dat"_s), halfContour1000());
+    startUpInAFullFolder(slowRuns, files, dir.filePath(u"seul"_s), dir.path());
     startUpBesideADeadShare(slowRuns, dir.path());
 
     return report(runs, slowRuns, quick);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace contour {
 
 qint16 findOrigin(const WorkingState& state)
@@ -31,10 +33,10 @@ Outcome<qint16> usableOrigin(const WorkingState& state)
     };
     const qint16 origin = findOrigin(state);
     if (origin == 0)
-        return refuse(u"Aucun point n'est à l'origine (0, 0)."_qs);
+        return refuse(u"Aucun point n'est à l'origine (0, 0)."_s);
     if (state.Nb_In < 4)
         return refuse(state.Nb_In == 1
-                          ? u"Le demi-varnel n'a qu'un point ; il en faut au moins 4."_qs
+                          ? u"Le demi-varnel n'a qu'un point ; il en faut au moins 4."_s
                           : QStringLiteral("Le demi-varnel n'a que %1 points ; il en faut au "
                                            "moins 4.")
                                 .arg(state.Nb_In));

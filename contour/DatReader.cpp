@@ -29,6 +29,8 @@
 #include <windows.h>
 #endif
 
+using namespace Qt::StringLiterals;
+
 namespace contour {
 
 namespace {
@@ -204,7 +206,7 @@ QString quoted(QByteArrayView token)
     QString text = decodeDatText(token.first(std::min(token.size(), kShown)));
     if (token.size() > kShown)
         text += u'…';
-    return u"« "_qs + text + u" »"_qs;
+    return u"« "_s + text + u" »"_s;
 }
 
 HalfContourRead fail(HalfContourRead read, const QString& text)

@@ -13,6 +13,8 @@
 
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 namespace contour {
 
 QByteArray wholeContourBytes(const WorkingState& state, const QLocale& locale)
@@ -49,10 +51,10 @@ std::optional<QString> windowsNameProblem(const QString& fileName)
     while (base.endsWith(u' '))
         base.chop(1);
     static const QStringList kReserved = [] {
-        QStringList names{u"CON"_qs, u"PRN"_qs, u"AUX"_qs, u"NUL"_qs, u"CONIN$"_qs, u"CONOUT$"_qs};
-        for (const QString& digit : {u"0"_qs, u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs, u"5"_qs, u"6"_qs,
-                                     u"7"_qs, u"8"_qs, u"9"_qs, u"¹"_qs, u"²"_qs, u"³"_qs})
-            names << u"COM"_qs + digit << u"LPT"_qs + digit;
+        QStringList names{u"CON"_s, u"PRN"_s, u"AUX"_s, u"NUL"_s, u"CONIN$"_s, u"CONOUT$"_s};
+        for (const QString& digit : {u"0"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s,
+                                     u"8"_s, u"9"_s, u"¹"_s, u"²"_s, u"³"_s})
+            names << u"COM"_s + digit << u"LPT"_s + digit;
         return names;
     }();
     if (kReserved.contains(base, Qt::CaseInsensitive))
@@ -102,7 +104,7 @@ Message saveMessage(const QString& file, qint16 points, const WriteResult& resul
 {
     switch (result.outcome) {
     case WriteResult::Outcome::Written: {
-        QString text = u"Sauvegarde de "_qs + NumText(points) + u" points effectuée"_qs;
+        QString text = u"Sauvegarde de "_s + NumText(points) + u" points effectuée"_s;
         if (!result.reason.isEmpty()) // what the save could not tidy away
             text += u'\n' + result.reason;
         return {text, file, MessageStyle::Plain};

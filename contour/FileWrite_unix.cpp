@@ -23,6 +23,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace contour {
 
 namespace detail {
@@ -266,7 +268,7 @@ std::optional<WriteResult> place(const Target& target, Replacement& made)
     if (::fstat(made.fd, &written) != 0)
         return WriteResult::refused(discarded(made, sentence(systemReason(errno))));
     if (written.st_size != made.size)
-        return WriteResult::refused(discarded(made, u"l'écriture est restée incomplète."_qs));
+        return WriteResult::refused(discarded(made, u"l'écriture est restée incomplète."_s));
     if (auto refusal = renameOver(target, made))
         return WriteResult::refused(discarded(made, *refusal));
     return std::nullopt;

@@ -16,6 +16,8 @@
 
 #include <windows.h>
 
+using namespace Qt::StringLiterals;
+
 namespace contour {
 
 namespace detail {
@@ -52,7 +54,7 @@ QString shown(const std::wstring& name)
 {
     QString path = QString::fromStdWString(name);
     if (path.startsWith(u"\\\\?\\UNC\\"))
-        return u"\\\\"_qs + path.sliced(8);
+        return u"\\\\"_s + path.sliced(8);
     if (path.startsWith(u"\\\\?\\"))
         return path.sliced(4);
     return path;
@@ -185,7 +187,7 @@ WriteResult writeFile(const QString& target, const QByteArray& bytes,
     std::wstring temporary;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; file == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = win32Path(besideName(folder, GetCurrentProcessId(), u"tmp"_qs));
+        temporary = win32Path(besideName(folder, GetCurrentProcessId(), u"tmp"_s));
         file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes,
                            nullptr);
         const DWORD error = GetLastError();
@@ -223,7 +225,7 @@ WriteResult writeFile(const QString& target, const QByteArray& bytes,
     if (exists) {
         int attempt = 0;
         do
-            backup = win32Path(besideName(folder, GetCurrentProcessId(), u"bak"_qs));
+            backup = win32Path(besideName(folder, GetCurrentProcessId(), u"bak"_s));
         while (GetFileAttributesW(backup.c_str()) != INVALID_FILE_ATTRIBUTES && ++attempt <= 100);
     }
     const WindowsReplaceCalls& calls = windowsReplaceCalls();

@@ -5,6 +5,8 @@
 
 #include "contour/Version.h"
 
+using namespace Qt::StringLiterals;
+
 namespace contour {
 
 QString versionNumber()
@@ -14,7 +16,7 @@ QString versionNumber()
 
 QString versionLine()
 {
-    return u"varnel-entier "_qs + versionNumber();
+    return u"varnel-entier "_s + versionNumber();
 }
 
 QString legalNotice()

@@ -12,6 +12,8 @@
 #include <windows.h>
 #endif
 
+using namespace Qt::StringLiterals;
+
 namespace contour {
 
 namespace {
@@ -151,7 +153,7 @@ std::wstring win32Path(const QString& path)
     if (native.startsWith(u"\\\\?\\"))
         return native.toStdWString();
     if (native.startsWith(u"\\\\"))
-        native = u"\\\\?\\UNC\\"_qs + native.sliced(2);
+        native = u"\\\\?\\UNC\\"_s + native.sliced(2);
     else
         native.prepend(u"\\\\?\\");
     return native.toStdWString();

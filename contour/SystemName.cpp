@@ -14,6 +14,8 @@
 #include <unistd.h>
 #endif
 
+using namespace Qt::StringLiterals;
+
 namespace contour {
 
 namespace {
@@ -149,7 +151,7 @@ QString absoluteFolder(const QString& path)
     }
     absolute = QDir::cleanPath(absolute);
     const qsizetype slash = absolute.lastIndexOf(u'/');
-    return slash <= 0 ? u"/"_qs : absolute.left(slash);
+    return slash <= 0 ? u"/"_s : absolute.left(slash);
 #endif
 }
 

@@ -20,6 +20,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace contour::detail {
 
 namespace {
@@ -47,7 +49,7 @@ bool namesOwnFile(const Replacement& made)
 QByteArray freshName(const Target& target)
 {
     static const pid_t self = ::getpid();
-    return systemName(besideName(target.folder, self, u"tmp"_qs));
+    return systemName(besideName(target.folder, self, u"tmp"_s));
 }
 
 bool learnIdentity(Replacement& made)
@@ -136,7 +138,7 @@ std::optional<QString> renameOver(const Target& target, Replacement& made)
     }
     if (!namesOwnFile(made)) {
         made.temporary.clear(); // another program's now, if it is anything
-        return u"un autre programme a pris la place du fichier temporaire."_qs;
+        return u"un autre programme a pris la place du fichier temporaire."_s;
     }
     if (::rename(made.temporary.constData(), target.name.constData()) != 0)
         return sentence(systemReason(errno));

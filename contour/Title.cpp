@@ -11,6 +11,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 namespace contour {
 
 qint16 WhereIs(const QString& chaine, const QString& recherche)
@@ -49,7 +51,7 @@ Reading toSingle(const QString& text, const QLocale& locale, float& value)
 {
     bool ok = false;
     double number = locale.toDouble(text, &ok);
-    if (!ok && locale.decimalPoint() != u"."_qs)
+    if (!ok && locale.decimalPoint() != u"."_s)
         number = QLocale::c().toDouble(text, &ok);
     if (!ok || !std::isfinite(number))
         return Reading::NotANumber;
@@ -70,9 +72,9 @@ Outcome<Dimensions> readDimensions(const QString& commentaire, const QLocale& lo
     const qint16 P3 = WhereIs(commentaire, QStringLiteral(" - "));
     if (P1 == 0 || P2 == 0 || P3 == 0)
         return unreadable(QStringLiteral("il y manque « %1 ».")
-                              .arg(P1 == 0   ? u":"_qs
-                                   : P2 == 0 ? u"x"_qs
-                                             : u"-"_qs));
+                              .arg(P1 == 0   ? u":"_s
+                                   : P2 == 0 ? u"x"_s
+                                             : u"-"_s));
     if (P2 - P1 - 2 < 0 || P3 - P2 - 2 < 0)
         return unreadable(QStringLiteral("« : », « x » et « - » n'y sont pas dans cet ordre."));
 
@@ -100,14 +102,14 @@ Outcome<Dimensions> readDimensions(const QString& commentaire, const QLocale& lo
 
 QString wholeContourTitle(const Dimensions& dimensions)
 {
-    return u"Varnel :"_qs + NumText(dimensions.A) + u" x"_qs + NumText(dimensions.B2) +
-           u" - Entier - Mevrandot "_qs + QString::fromUtf16(kVersion);
+    return u"Varnel :"_s + NumText(dimensions.A) + u" x"_s + NumText(dimensions.B2) +
+           u" - Entier - Mevrandot "_s + QString::fromUtf16(kVersion);
 }
 
 QString proposedFileName(const Dimensions& dimensions)
 {
-    return u"Varnel entier"_qs + NumText(dimensions.A) + u" x"_qs + NumText(dimensions.B2) +
-           u".dat"_qs;
+    return u"Varnel entier"_s + NumText(dimensions.A) + u" x"_s + NumText(dimensions.B2) +
+           u".dat"_s;
 }
 
 QString rewriteTitle(WorkingState& state, const Dimensions& dimensions)

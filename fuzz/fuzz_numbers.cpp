@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The definition, done the slow way on decimal digits: the value's decimal form with the given
@@ -82,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memcpy(&x, data, sizeof x);
     std::memcpy(&y, data + sizeof x, sizeof y);
 
-    static const QRegularExpression fixed(u"^-?[0-9]+\\.[0-9]{5}$"_qs);
+    static const QRegularExpression fixed(u"^-?[0-9]+\\.[0-9]{5}$"_s);
     static const QLocale french(QLocale::French, QLocale::France);
     const QString xText = contour::remp_virg_point(contour::fiveDecimals(x, french));
     const QString yText = contour::remp_virg_point(contour::fiveDecimals(y, french));

@@ -11,21 +11,24 @@
 #include <cmath>
 #include <cstdlib>
 
+using namespace Qt::StringLiterals;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
+    if (!buffer.open(QIODevice::ReadOnly))
+        std::abort();
     const contour::HalfContourRead read = contour::readHalfContour(buffer);
 
     if (!read.accepted()) {
-        if (read.refusal->text.isEmpty() || read.refusal->title != u"Impossible de continuer"_qs ||
+        if (read.refusal->text.isEmpty() || read.refusal->title != u"Impossible de continuer"_s ||
             !read.x.empty())
             std::abort();
         return 0;
     }
-    if (!read.comment || !read.comment->startsWith(u"Varnel :"_qs) ||
+    if (!read.comment || !read.comment->startsWith(u"Varnel :"_s) ||
         read.x.size() != read.y.size() || read.x.size() > std::size_t(contour::kCapaciteIn))
         std::abort();
     for (std::size_t i = 0; i < read.x.size(); ++i) {

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdlib>
 
+using namespace Qt::StringLiterals;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString comment = contour::decodeDatText(
@@ -19,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const QLocale& locale : locales) {
         const auto dimensions = contour::readDimensions(comment, locale);
         if (!dimensions.ok()) {
-            if (dimensions.refusal().title != u"Alerte !"_qs)
+            if (dimensions.refusal().title != u"Alerte !"_s)
                 std::abort();
             continue;
         }
@@ -27,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         contour::WorkingState state;
         const QString name = contour::rewriteTitle(state, dimensions.value());
-        if (!state.Commentaire_Out.startsWith(u"Varnel :"_qs) || !name.endsWith(u".dat"_qs) ||
+        if (!state.Commentaire_Out.startsWith(u"Varnel :"_s) || !name.endsWith(u".dat"_s) ||
             state.Commentaire_Out.contains(u',') || state.Commentaire_Out.size() > 80)
             std::abort();
     }

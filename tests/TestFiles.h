@@ -14,10 +14,12 @@
 
 namespace testing {
 
+using namespace Qt::StringLiterals;
+
 // A fixture of tests/data, built into the test; a missing one stops the test run.
 inline QByteArray fixture(const char* name)
 {
-    QFile file(u":/data/"_qs + QLatin1StringView(name));
+    QFile file(u":/data/"_s + QLatin1StringView(name));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", name);
     return file.readAll();
@@ -36,7 +38,7 @@ inline QString driveRootOf(const QString& folder)
     return folder.left(3);
 #else
     Q_UNUSED(folder);
-    return u"/"_qs;
+    return u"/"_s;
 #endif
 }
 
@@ -57,7 +59,7 @@ inline QByteArray contents(const QString& path)
 // A whole contour's title: « Varnel : A x 2B - Entier - Mevrandot v<version> ».
 inline QString wholeTitle(const QString& dimensions)
 {
-    return u"Varnel : "_qs + dimensions + u" - Entier - Mevrandot "_qs +
+    return u"Varnel : "_s + dimensions + u" - Entier - Mevrandot "_s +
            QString::fromUtf16(contour::kVersion);
 }
 
@@ -66,7 +68,7 @@ inline QString wholeTitle(const QString& dimensions)
 inline contour::WorkingState fourPoints()
 {
     contour::WorkingState state;
-    state.Commentaire_Out = wholeTitle(u"12 x 180"_qs);
+    state.Commentaire_Out = wholeTitle(u"12 x 180"_s);
     const double x[] = {0.5, 1.0 / 64, 0.123455, -12.5};
     const float y[] = {-0.25f, 0.1f, -0.123455f, -0.000001f};
     for (int i = 0; i < 4; ++i) {
@@ -78,7 +80,7 @@ inline contour::WorkingState fourPoints()
     return state;
 }
 
-inline const QByteArray kFourPointsFile = wholeTitle(u"12 x 180"_qs).toUtf8() +
+inline const QByteArray kFourPointsFile = wholeTitle(u"12 x 180"_s).toUtf8() +
                                           "\r\n"
                                           "0.50000 -0.25000\r\n"
                                           "0.01563 0.10000\r\n"
@@ -88,6 +90,6 @@ inline const QByteArray kFourPointsFile = wholeTitle(u"12 x 180"_qs).toUtf8() +
 // Why a save is refused on Windows for a name holding a character that Windows forbids.
 inline const QString kWindowsForbiddenCharacters =
     u"un nom de fichier ne peut contenir ni caractère de contrôle ni aucun de < > : \" / \\ | ? * "
-    "sous Windows."_qs;
+    "sous Windows."_s;
 
 } // namespace testing

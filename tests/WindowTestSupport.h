@@ -58,7 +58,7 @@ inline std::unique_ptr<Varnel_Entier> showWindow(const QString& start, Recorder&
     return window;
 }
 
-inline const QString kPlaceholder = u"-- Commentaire du fichier à traiter --"_qs;
+inline const QString kPlaceholder = u"-- Commentaire du fichier à traiter --"_s;
 
 // The settings of the workflow's state table, in one line.
 inline QString describe(const Varnel_Entier& w)
@@ -71,17 +71,17 @@ inline QString describe(const Varnel_Entier& w)
                             (w.Dir_Out->textColour() == TextColour::WindowText) == open;
     QStringList indicators;
     if (w.Img_Charger->isVisibleTo(&w))
-        indicators << u"Charger"_qs;
+        indicators << u"Charger"_s;
     if (w.Img_Generer->isVisibleTo(&w))
-        indicators << u"Generer"_qs;
+        indicators << u"Generer"_s;
     if (w.Img_Sauver->isVisibleTo(&w))
-        indicators << u"Sauver"_qs;
+        indicators << u"Sauver"_s;
     return QStringLiteral("charge %1, process %2, sortie %3, indicateurs [%4], %5")
         .arg(w.Bt_Charge->isEnabled() ? u"on" : u"off", w.Bt_Process->isEnabled() ? u"on" : u"off",
-             consistent ? (open ? u"ouverte"_qs : u"fermée"_qs) : u"incohérente"_qs,
+             consistent ? (open ? u"ouverte"_s : u"fermée"_s) : u"incohérente"_s,
              indicators.join(u' '),
-             w.Lbl_Commentaire_Fichier->text() == kPlaceholder ? u"placeholder"_qs
-                                                               : u"commentaire"_qs);
+             w.Lbl_Commentaire_Fichier->text() == kPlaceholder ? u"placeholder"_s
+                                                               : u"commentaire"_s);
 }
 
 // What a list shows, in order.

@@ -30,6 +30,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace testing;
 
 namespace {
@@ -67,7 +69,7 @@ QStringList entries(const QString& folder)
 
 QStringList temporaries(const QString& folder)
 {
-    return entries(folder).filter(u".varnel-"_qs);
+    return entries(folder).filter(u".varnel-"_s);
 }
 
 // The lines of the standard output, each « input → output : N points ».
@@ -75,7 +77,7 @@ QSet<QString> toldOutputs(const QString& out)
 {
     QSet<QString> told;
     for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts))
-        told.insert(line.section(u" → "_qs, 1).section(u" : "_qs, 0, 0));
+        told.insert(line.section(u" → "_s, 1).section(u" : "_s, 0, 0));
     return told;
 }
 
@@ -93,13 +95,13 @@ class TestBatchRuns : public QObject
     QProcessEnvironment environment(bool namedTemporaries) const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"LC_ALL"_qs, u"C.UTF-8"_qs);
+        environment.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
         if (namedTemporaries) {
             // Temporary files refused a life without a name, as NFS refuses it.
-            environment.insert(u"LD_PRELOAD"_qs, preload_);
-            environment.insert(u"VARNEL_NO_TMPFILE"_qs, u"1"_qs);
-            environment.insert(u"ASAN_OPTIONS"_qs, environment.value(u"ASAN_OPTIONS"_qs) +
-                                                       u":verify_asan_link_order=0"_qs);
+            environment.insert(u"LD_PRELOAD"_s, preload_);
+            environment.insert(u"VARNEL_NO_TMPFILE"_s, u"1"_s);
+            environment.insert(u"ASAN_OPTIONS"_s, environment.value(u"ASAN_OPTIONS"_s) +
+                                                      u":verify_asan_link_order=0"_s);
         }
         return environment;
     }
@@ -109,14 +111,14 @@ class TestBatchRuns : public QObject
     {
         QProcess process;
         process.setProcessEnvironment(environment(false));
-        process.start(program(), QStringList{u"-o"_qs, out} + inputs);
+        process.start(program(), QStringList{u"-o"_s, out} + inputs);
         return waitForRun(process);
     }
 
     // The bytes that each input's whole contour holds, from a complete run into its own folder.
     QList<QByteArray> reference(const QString& name, const QStringList& inputs, int b)
     {
-        const QString folder = scratch_.filePath(u"reference-"_qs + name);
+        const QString folder = scratch_.filePath(u"reference-"_s + name);
         QDir().mkpath(folder);
         const Run done = convert(folder, inputs);
         if (done.status != 0)
@@ -132,7 +134,7 @@ private slots:
     {
         QVERIFY(QFile::exists(QStringLiteral(FAULT_LIBRARY)));
         // LD_PRELOAD splits on blanks and colons, which a checkout's path may hold.
-        preload_ = scratch_.filePath(u"libvarnel_faults.so"_qs);
+        preload_ = scratch_.filePath(u"libvarnel_faults.so"_s);
         QVERIFY(QFile::copy(QStringLiteral(FAULT_LIBRARY), preload_));
         QVERIFY2(!preload_.contains(u' ') && !preload_.contains(u':'), qPrintable(preload_));
     }
@@ -151,15 +153,15 @@ private slots:
     void twoRunsIntoOneSharedFolder()
     {
         QFETCH(bool, named);
-        if (QProcess::execute(u"unshare"_qs, {u"-pf"_qs, u"true"_qs}) != 0)
+        if (QProcess::execute(u"unshare"_s, {u"-pf"_s, u"true"_s}) != 0)
             QSKIP("no process namespace can be made here (unshare -pf)");
         constexpr int kFiles = 300, kRounds = 8;
-        const QStringList a = makeInputs(scratch_.filePath(u"a"_qs), kFiles, 24);
-        const QStringList b = makeInputs(scratch_.filePath(u"b"_qs), kFiles, 25, 1);
-        const QList<QByteArray> bytes[2] = {reference(u"a"_qs, a, 24), reference(u"b"_qs, b, 25)};
+        const QStringList a = makeInputs(scratch_.filePath(u"a"_s), kFiles, 24);
+        const QStringList b = makeInputs(scratch_.filePath(u"b"_s), kFiles, 25, 1);
+        const QList<QByteArray> bytes[2] = {reference(u"a"_s, a, 24), reference(u"b"_s, b, 25)};
         QVERIFY(bytes[0].at(0).startsWith("Varnel : 1 x 48"));
         QTemporaryDir dir;
-        const QString out = dir.filePath(u"partage"_qs);
+        const QString out = dir.filePath(u"partage"_s);
         for (int round = 0; round < kRounds; ++round) {
             if (round % 2 == 0) { // into an empty folder, then over what this round wrote
                 QDir(out).removeRecursively();
@@ -168,8 +170,8 @@ private slots:
             QProcess runs[2];
             for (int side = 0; side < 2; ++side) {
                 runs[side].setProcessEnvironment(environment(named));
-                runs[side].start(u"unshare"_qs,
-                                 QStringList{u"-pf"_qs, u"--"_qs, program(), u"-o"_qs, out} +
+                runs[side].start(u"unshare"_s,
+                                 QStringList{u"-pf"_s, u"--"_s, program(), u"-o"_s, out} +
                                      (side == 0 ? a : b));
             }
             for (QProcess& run : runs) {
@@ -182,9 +184,9 @@ private slots:
             QCOMPARE(entries(out).size(), 2 * kFiles);
             for (int n = 1; n <= kFiles; ++n) {
                 QVERIFY2(contents(out + u'/' + outputName(n, 24)) == bytes[0].at(n - 1),
-                         qPrintable(context + u", "_qs + outputName(n, 24)));
+                         qPrintable(context + u", "_s + outputName(n, 24)));
                 QVERIFY2(contents(out + u'/' + outputName(n, 25)) == bytes[1].at(n - 1),
-                         qPrintable(context + u", "_qs + outputName(n, 25)));
+                         qPrintable(context + u", "_s + outputName(n, 25)));
             }
         }
     }
@@ -195,22 +197,22 @@ private slots:
     void thousandsOfFilesUnderTheUsualDescriptorLimit()
     {
         constexpr int kFiles = 6000;
-        const QStringList inputs = makeInputs(scratch_.filePath(u"mille"_qs), kFiles, 24);
+        const QStringList inputs = makeInputs(scratch_.filePath(u"mille"_s), kFiles, 24);
         QTemporaryDir dir;
         QVERIFY(convert(dir.path(), inputs).status == 0); // the earlier outputs
         int highest = 0;
         for (int run = 0; run < 3; ++run) {
             QProcess process;
             QProcessEnvironment slowDisk = environment(true);
-            slowDisk.remove(u"VARNEL_NO_TMPFILE"_qs);
-            slowDisk.insert(u"VARNEL_FAULT"_qs, u"slowclose:1000:0"_qs);
-            slowDisk.insert(u"VARNEL_FAULT_DIR"_qs, dir.path());
+            slowDisk.remove(u"VARNEL_NO_TMPFILE"_s);
+            slowDisk.insert(u"VARNEL_FAULT"_s, u"slowclose:1000:0"_s);
+            slowDisk.insert(u"VARNEL_FAULT_DIR"_s, dir.path());
             process.setProcessEnvironment(slowDisk);
             process.setChildProcessModifier([] {
                 const rlimit usual{1024, 1024};
                 ::setrlimit(RLIMIT_NOFILE, &usual);
             });
-            process.start(program(), QStringList{u"-o"_qs, dir.path()} + inputs);
+            process.start(program(), QStringList{u"-o"_s, dir.path()} + inputs);
             QVERIFY(process.waitForStarted());
             const QString fds = QStringLiteral("/proc/%1/fd").arg(process.processId());
             while (!process.waitForFinished(1))
@@ -233,23 +235,23 @@ private slots:
     void aReaderThatGoesAway()
     {
         constexpr int kFiles = 2000;
-        const QStringList old = makeInputs(scratch_.filePath(u"tete0"_qs), kFiles, 24);
-        const QStringList fresh = makeInputs(scratch_.filePath(u"tete1"_qs), kFiles, 24, 1);
-        const QList<QByteArray> bytes[2] = {reference(u"tete0"_qs, old, 24),
-                                            reference(u"tete1"_qs, fresh, 24)};
+        const QStringList old = makeInputs(scratch_.filePath(u"tete0"_s), kFiles, 24);
+        const QStringList fresh = makeInputs(scratch_.filePath(u"tete1"_s), kFiles, 24, 1);
+        const QList<QByteArray> bytes[2] = {reference(u"tete0"_s, old, 24),
+                                            reference(u"tete1"_s, fresh, 24)};
         QTemporaryDir dir;
         for (int run = 0; run < 3; ++run) {
             QVERIFY(convert(dir.path(), old).status == 0);
             QProcess shell;
             shell.setProcessEnvironment(environment(false));
-            shell.start(u"bash"_qs,
-                        QStringList{u"-c"_qs, u"\"$@\" | head -n 1; exit \"${PIPESTATUS[0]}\""_qs,
-                                    u"bash"_qs, program(), u"-o"_qs, dir.path()} +
+            shell.start(u"bash"_s,
+                        QStringList{u"-c"_s, u"\"$@\" | head -n 1; exit \"${PIPESTATUS[0]}\""_s,
+                                    u"bash"_s, program(), u"-o"_s, dir.path()} +
                             fresh);
             const Run done = waitForRun(shell);
             QCOMPARE(done.status, 141);
             QCOMPARE(done.out.count(u'\n'), 1);
-            QVERIFY2(done.out.startsWith(fresh.at(0) + u" → "_qs), qPrintable(done.out));
+            QVERIFY2(done.out.startsWith(fresh.at(0) + u" → "_s), qPrintable(done.out));
             QCOMPARE(temporaries(dir.path()), QStringList());
             int changed = 0;
             for (int n = 1; n <= kFiles; ++n) {
@@ -277,10 +279,10 @@ private slots:
     {
         QFETCH(int, signal);
         constexpr int kFiles = 2000;
-        const QStringList old = makeInputs(scratch_.filePath(u"signal0"_qs), kFiles, 24);
-        const QStringList fresh = makeInputs(scratch_.filePath(u"signal1"_qs), kFiles, 24, 1);
-        const QList<QByteArray> bytes[2] = {reference(u"signal0"_qs, old, 24),
-                                            reference(u"signal1"_qs, fresh, 24)};
+        const QStringList old = makeInputs(scratch_.filePath(u"signal0"_s), kFiles, 24);
+        const QStringList fresh = makeInputs(scratch_.filePath(u"signal1"_s), kFiles, 24, 1);
+        const QList<QByteArray> bytes[2] = {reference(u"signal0"_s, old, 24),
+                                            reference(u"signal1"_s, fresh, 24)};
         QTemporaryDir dir;
         QElapsedTimer timer;
         timer.start();
@@ -294,7 +296,7 @@ private slots:
             QVERIFY(convert(dir.path(), old).status == 0);
             QProcess process;
             process.setProcessEnvironment(environment(false));
-            process.start(program(), QStringList{u"-o"_qs, dir.path()} + fresh);
+            process.start(program(), QStringList{u"-o"_s, dir.path()} + fresh);
             QVERIFY(process.waitForStarted());
             QThread::usleep(random.bounded(quint32(runTime * 1000)));
             ::kill(pid_t(process.processId()), signal);
@@ -312,14 +314,14 @@ private slots:
                 const QString output = dir.filePath(outputName(n, 24));
                 const QByteArray now = contents(output);
                 QVERIFY2(now == bytes[0].at(n - 1) || now == bytes[1].at(n - 1),
-                         qPrintable(context + u": "_qs + output));
+                         qPrintable(context + u": "_s + output));
                 QVERIFY2(told.contains(output) == (now == bytes[1].at(n - 1)),
-                         qPrintable(context + u": told and changed differ for "_qs + output));
+                         qPrintable(context + u": told and changed differ for "_s + output));
             }
             QVERIFY2(temporaries(dir.path()).isEmpty(), qPrintable(context));
             // Once it has converted (its handlers set), it says what it left.
             if (!told.isEmpty() && told.size() < kFiles)
-                QVERIFY2(err.contains(u"varnel-entier : arrêté par "_qs), qPrintable(err));
+                QVERIFY2(err.contains(u"varnel-entier : arrêté par "_s), qPrintable(err));
         }
         qInfo("6 signals (seed %u): %d runs stopped by it", seed, stopped);
     }
@@ -337,24 +339,23 @@ private slots:
     void aSecondSignalNeverTearsAFile()
     {
         QFETCH(bool, inPlace);
-        const QStringList input = makeInputs(scratch_.filePath(u"second"_qs), 1, 24, 1);
-        const QList<QByteArray> fresh = reference(u"second"_qs, input, 24);
+        const QStringList input = makeInputs(scratch_.filePath(u"second"_s), 1, 24, 1);
+        const QList<QByteArray> fresh = reference(u"second"_s, input, 24);
         QTemporaryDir dir;
         const QString output = dir.filePath(outputName(1, 24));
         const QByteArray earlier = "earlier contents\r\n";
         writeFile(output, earlier);
         if (inPlace)
-            QCOMPARE(::link(QFile::encodeName(output), QFile::encodeName(dir.filePath(u"b"_qs))),
-                     0);
-        const QString report = scratch_.filePath(inPlace ? u"paused-in-place"_qs : u"paused"_qs);
+            QCOMPARE(::link(QFile::encodeName(output), QFile::encodeName(dir.filePath(u"b"_s))), 0);
+        const QString report = scratch_.filePath(inPlace ? u"paused-in-place"_s : u"paused"_s);
         QProcess process;
         QProcessEnvironment environment = this->environment(true);
-        environment.remove(u"VARNEL_NO_TMPFILE"_qs);
-        environment.insert(u"VARNEL_FAULT"_qs, u"pause:1:0"_qs);
-        environment.insert(u"VARNEL_FAULT_DIR"_qs, dir.path());
-        environment.insert(u"VARNEL_FAULT_REPORT"_qs, report);
+        environment.remove(u"VARNEL_NO_TMPFILE"_s);
+        environment.insert(u"VARNEL_FAULT"_s, u"pause:1:0"_s);
+        environment.insert(u"VARNEL_FAULT_DIR"_s, dir.path());
+        environment.insert(u"VARNEL_FAULT_REPORT"_s, report);
         process.setProcessEnvironment(environment);
-        process.start(program(), QStringList{u"-o"_qs, dir.path()} + input);
+        process.start(program(), QStringList{u"-o"_s, dir.path()} + input);
         QDeadlineTimer deadline(20000);
         while (!QFile::exists(report) && !deadline.hasExpired())
             QThread::msleep(5);
@@ -369,7 +370,7 @@ private slots:
         QCOMPARE(process.exitCode(), int(SIGINT));
         if (inPlace) {
             QCOMPARE(contents(output), fresh.at(0)); // whole, not half
-            QCOMPARE(contents(dir.filePath(u"b"_qs)), fresh.at(0));
+            QCOMPARE(contents(dir.filePath(u"b"_s)), fresh.at(0));
         } else {
             QVERIFY2(sinceSecond.elapsed() < 1000, "the second signal waited");
             QCOMPARE(contents(output), earlier);
@@ -385,7 +386,7 @@ private slots:
             const QString made = QStringLiteral("%1/varnel-test-%2")
                                      .arg(QLatin1StringView(root))
                                      .arg(QCoreApplication::applicationPid());
-            if (QDir().mkdir(made) && QFile::exists(made + u"/pids.max"_qs)) {
+            if (QDir().mkdir(made) && QFile::exists(made + u"/pids.max"_s)) {
                 group = made;
                 break;
             }
@@ -394,19 +395,19 @@ private slots:
         if (group.isEmpty())
             QSKIP("no pids control group can be made here");
         const auto removeGroup = qScopeGuard([&group] { QDir().rmdir(group); });
-        writeFile(group + u"/pids.max"_qs, "1");
-        const QStringList inputs = makeInputs(scratch_.filePath(u"seul"_qs), 500, 24);
-        const QList<QByteArray> bytes = reference(u"seul"_qs, inputs, 24);
+        writeFile(group + u"/pids.max"_s, "1");
+        const QStringList inputs = makeInputs(scratch_.filePath(u"seul"_s), 500, 24);
+        const QList<QByteArray> bytes = reference(u"seul"_s, inputs, 24);
         QTemporaryDir dir;
         QVERIFY(convert(dir.path(), inputs).status == 0); // over earlier outputs: releases too
         QProcess process;
         QProcessEnvironment alone = environment(false);
         // LeakSanitizer checks from a thread of its own, which the limit refuses.
-        alone.insert(u"ASAN_OPTIONS"_qs, alone.value(u"ASAN_OPTIONS"_qs) + u":detect_leaks=0"_qs);
+        alone.insert(u"ASAN_OPTIONS"_s, alone.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=0"_s);
         process.setProcessEnvironment(alone);
-        process.start(u"sh"_qs,
-                      QStringList{u"-c"_qs, u"echo $$ > \"$0\" && exec \"$@\""_qs,
-                                  group + u"/cgroup.procs"_qs, program(), u"-o"_qs, dir.path()} +
+        process.start(u"sh"_s,
+                      QStringList{u"-c"_s, u"echo $$ > \"$0\" && exec \"$@\""_s,
+                                  group + u"/cgroup.procs"_s, program(), u"-o"_s, dir.path()} +
                           inputs);
         const Run done = waitForRun(process);
         QCOMPARE(done.err, QString());
@@ -416,8 +417,8 @@ private slots:
             QCOMPARE(contents(dir.filePath(outputName(n, 24))), bytes.at(n - 1));
         QCOMPARE(temporaries(dir.path()), QStringList());
         // The limit was met: the threads the program asked for were refused.
-        QVERIFY2(!contents(group + u"/pids.events"_qs).contains("max 0"),
-                 contents(group + u"/pids.events"_qs).constData());
+        QVERIFY2(!contents(group + u"/pids.events"_s).contains("max 0"),
+                 contents(group + u"/pids.events"_s).constData());
     }
 
     // A name with a line break and names that are not UTF-8 (an old archive's « caf\xe9.dat »,
@@ -428,7 +429,7 @@ private slots:
         QTemporaryDir dir;
         // Qt cannot name these files to remove them.
         const auto removeAll = qScopeGuard([&dir] {
-            QProcess::execute(u"rm"_qs, {u"-rf"_qs, u"--"_qs, dir.path()});
+            QProcess::execute(u"rm"_s, {u"-rf"_s, u"--"_s, dir.path()});
         });
         const QByteArray root = QFile::encodeName(dir.path());
         const QByteArray small = kSmallHalfContour;
@@ -447,41 +448,41 @@ private slots:
         process.setProcessEnvironment(environment(false));
         process.setWorkingDirectory(dir.path());
         // Through the shell, which hands the names over byte for byte.
-        process.start(u"sh"_qs, {u"-c"_qs,
-                                 u"exec \"$0\" -c \"$(printf 'caf\\351.dat')\" "
-                                 u"\"$(printf 'a\\nb.dat')\" "
-                                 u"\"$(printf 'd\\351mis/x.dat')\""_qs,
-                                 program()});
+        process.start(u"sh"_s, {u"-c"_s,
+                                u"exec \"$0\" -c \"$(printf 'caf\\351.dat')\" "
+                                u"\"$(printf 'a\\nb.dat')\" "
+                                u"\"$(printf 'd\\351mis/x.dat')\""_s,
+                                program()});
         const Run done = waitForRun(process);
         QCOMPARE(done.err, QString());
         QCOMPARE(done.status, 0);
         QCOMPARE(done.out.split(u'\n'),
-                 (QStringList{u"'caf'$'\\xe9''.dat' → ./Varnel entier 1 x 4.dat : 4 points"_qs,
-                              u"'a'$'\\n''b.dat' → ./Varnel entier 3 x 4.dat : 4 points"_qs,
+                 (QStringList{u"'caf'$'\\xe9''.dat' → ./Varnel entier 1 x 4.dat : 4 points"_s,
+                              u"'a'$'\\n''b.dat' → ./Varnel entier 3 x 4.dat : 4 points"_s,
                               u"'d'$'\\xe9''mis/x.dat' → 'd'$'\\xe9''mis/Varnel entier 5 x 4.dat' "
-                              u": 4 points"_qs,
+                              u": 4 points"_s,
                               QString()}));
         struct stat info
         {
         };
         QCOMPARE(::stat((root + "/d\xe9mis/Varnel entier 5 x 4.dat").constData(), &info), 0);
-        QVERIFY(QFile::exists(dir.filePath(u"Varnel entier 3 x 4.dat"_qs)));
+        QVERIFY(QFile::exists(dir.filePath(u"Varnel entier 3 x 4.dat"_s)));
     }
 
     // An output that cannot be written (> /dev/full): the files are converted, the status says
     // the output was lost, and the standard error why.
     void anOutputThatCannotBeWritten()
     {
-        const QStringList inputs = makeInputs(scratch_.filePath(u"plein"_qs), 3, 24);
+        const QStringList inputs = makeInputs(scratch_.filePath(u"plein"_s), 3, 24);
         QTemporaryDir dir;
         QProcess process;
         process.setProcessEnvironment(environment(false));
-        process.setStandardOutputFile(u"/dev/full"_qs);
-        process.start(program(), QStringList{u"-o"_qs, dir.path()} + inputs);
+        process.setStandardOutputFile(u"/dev/full"_s);
+        process.start(program(), QStringList{u"-o"_s, dir.path()} + inputs);
         const Run done = waitForRun(process);
         QCOMPARE(done.status, 1);
         QCOMPARE(done.err, u"varnel-entier : la sortie standard n'a pas pu être écrite : le disque "
-                           u"est plein.\n"_qs);
+                           u"est plein.\n"_s);
         QCOMPARE(entries(dir.path()).size(), 3);
     }
 };

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace contour;
 
 namespace {
@@ -55,21 +57,21 @@ private slots:
 
         QTest::newRow("worked example: 20 points, origin 12")
             << 20 << QList<int>{12}
-            << u"1 2 3 4 5 6 7 8 -7 -6 -5 4 3 2 1 -19 -18 -17 -16 -15 -14 -13 12 13 14 15 16 17 18 19 20"_qs;
+            << u"1 2 3 4 5 6 7 8 -7 -6 -5 4 3 2 1 -19 -18 -17 -16 -15 -14 -13 12 13 14 15 16 17 18 19 20"_s;
         QTest::newRow("two origins, the last wins")
             << 20 << QList<int>{6, 12}
-            << u"1 2 3 4 5 6 7 8 -7 6 -5 4 3 2 1 -19 -18 -17 -16 -15 -14 -13 12 13 14 15 16 17 18 19 20"_qs;
-        QTest::newRow("origin 1") << 6 << QList<int>{1} << u"4 3 2 1 -5 -4 -3 -2 1 2 3 4 5 6"_qs;
-        QTest::newRow("origin 4") << 6 << QList<int>{4} << u"4 3 2 1 -5 4 5 6"_qs;
-        QTest::newRow("origin 4 of 4, the smallest") << 4 << QList<int>{4} << u"4 3 2 1"_qs;
-        QTest::newRow("origin 5") << 8 << QList<int>{5} << u"1 4 3 2 1 -7 -6 5 6 7 8"_qs;
-        QTest::newRow("origin 8") << 10 << QList<int>{8} << u"1 2 3 4 4 3 2 1 -9 8 9 10"_qs;
+            << u"1 2 3 4 5 6 7 8 -7 6 -5 4 3 2 1 -19 -18 -17 -16 -15 -14 -13 12 13 14 15 16 17 18 19 20"_s;
+        QTest::newRow("origin 1") << 6 << QList<int>{1} << u"4 3 2 1 -5 -4 -3 -2 1 2 3 4 5 6"_s;
+        QTest::newRow("origin 4") << 6 << QList<int>{4} << u"4 3 2 1 -5 4 5 6"_s;
+        QTest::newRow("origin 4 of 4, the smallest") << 4 << QList<int>{4} << u"4 3 2 1"_s;
+        QTest::newRow("origin 5") << 8 << QList<int>{5} << u"1 4 3 2 1 -7 -6 5 6 7 8"_s;
+        QTest::newRow("origin 8") << 10 << QList<int>{8} << u"1 2 3 4 4 3 2 1 -9 8 9 10"_s;
         QTest::newRow("origin 9") << 12 << QList<int>{9}
-                                  << u"1 2 3 4 5 4 3 2 1 -11 -10 9 10 11 12"_qs;
+                                  << u"1 2 3 4 5 4 3 2 1 -11 -10 9 10 11 12"_s;
         QTest::newRow("origin 10")
-            << 12 << QList<int>{10} << u"1 2 3 4 5 6 -5 4 3 2 1 -11 10 11 12"_qs;
+            << 12 << QList<int>{10} << u"1 2 3 4 5 6 -5 4 3 2 1 -11 10 11 12"_s;
         QTest::newRow("origin last, never reached")
-            << 10 << QList<int>{10} << u"1 2 3 4 5 6 -5 4 3 2 1"_qs;
+            << 10 << QList<int>{10} << u"1 2 3 4 5 6 -5 4 3 2 1"_s;
     }
 
     void runs()
@@ -114,17 +116,17 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<QList<int>>("origins");
         QTest::addColumn<QString>("cause");
-        const QString noOrigin = u"Aucun point n'est à l'origine (0, 0)."_qs;
+        const QString noOrigin = u"Aucun point n'est à l'origine (0, 0)."_s;
         QTest::newRow("no origin") << 20 << QList<int>{} << noOrigin;
         QTest::newRow("no point") << 0 << QList<int>{} << noOrigin;
         QTest::newRow("three points, no origin") << 3 << QList<int>{} << noOrigin;
         QTest::newRow("three points")
-            << 3 << QList<int>{2} << u"Le demi-varnel n'a que 3 points ; il en faut au moins 4."_qs;
+            << 3 << QList<int>{2} << u"Le demi-varnel n'a que 3 points ; il en faut au moins 4."_s;
         QTest::newRow("one point")
-            << 1 << QList<int>{1} << u"Le demi-varnel n'a qu'un point ; il en faut au moins 4."_qs;
+            << 1 << QList<int>{1} << u"Le demi-varnel n'a qu'un point ; il en faut au moins 4."_s;
         QTest::newRow("1000 points, origin first: 2002")
             << 1000 << QList<int>{1}
-            << u"Le varnel entier aurait 2002 points, plus que les 2000 qu'il peut avoir."_qs;
+            << u"Le varnel entier aurait 2002 points, plus que les 2000 qu'il peut avoir."_s;
     }
 
     void refusals()
@@ -135,8 +137,8 @@ private slots:
         const WorkingState state = halfContour(count, origins);
         const auto origin = usableOrigin(state);
         QVERIFY(!origin.ok());
-        QCOMPARE(origin.refusal().text, u"Impossible de traiter le fichier !\n"_qs + cause);
-        QCOMPARE(origin.refusal().title, u"Alerte !"_qs);
+        QCOMPARE(origin.refusal().text, u"Impossible de traiter le fichier !\n"_s + cause);
+        QCOMPARE(origin.refusal().title, u"Alerte !"_s);
         QCOMPARE(origin.refusal().style, MessageStyle::Critical);
     }
 

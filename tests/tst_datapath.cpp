@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace contour;
 
 // From a half-contour file on disk to the exact bytes of its whole-contour file, by the same calls
@@ -25,9 +27,9 @@ private slots:
     void halfToWhole_data()
     {
         QTest::addColumn<QString>("locale");
-        QTest::newRow("C") << u"C"_qs;
-        QTest::newRow("French") << u"fr_FR"_qs;
-        QTest::newRow("German") << u"de_DE"_qs;
+        QTest::newRow("C") << u"C"_s;
+        QTest::newRow("French") << u"fr_FR"_s;
+        QTest::newRow("German") << u"de_DE"_s;
     }
 
     void halfToWhole()
@@ -35,13 +37,13 @@ private slots:
         QFETCH(QString, locale);
         QTemporaryDir dir;
         WorkingState state;
-        state.Fichier_In = dir.filePath(u"demi_exemple.dat"_qs);
+        state.Fichier_In = dir.filePath(u"demi_exemple.dat"_s);
         testing::writeFile(state.Fichier_In, testing::fixture("demi_exemple.dat"));
         const HalfContourRead read = readHalfContour(state.Fichier_In);
         QVERIFY2(read.accepted(), read.accepted() ? "" : qPrintable(read.refusal->text));
         int segments = 0;
         storeHalfContour(state, read, [&](float, float, float, float) { ++segments; });
-        QCOMPARE(state.Commentaire_In, u"Varnel : 12 x 90 - profil d'essai"_qs);
+        QCOMPARE(state.Commentaire_In, u"Varnel : 12 x 90 - profil d'essai"_s);
         QCOMPARE(state.Nb_In, qint16(20));
         QCOMPARE(segments, 19);
 
@@ -53,10 +55,10 @@ private slots:
         buildWholeContour(state, origin.value());
         QCOMPARE(state.Nb_Out, qint16(31));
         const QString name = rewriteTitle(state, dimensions.value());
-        QCOMPARE(name, u"Varnel entier 12 x 180.dat"_qs);
+        QCOMPARE(name, u"Varnel entier 12 x 180.dat"_s);
 
         const Message message = saveWholeContour(state, dir.path(), name, QLocale(locale));
-        QCOMPARE(message.text, u"Sauvegarde de  31 points effectuée"_qs);
+        QCOMPARE(message.text, u"Sauvegarde de  31 points effectuée"_s);
         QCOMPARE(testing::contents(state.Fichier_Out), testing::fixture("entier_exemple.dat"));
     }
 };

@@ -16,6 +16,8 @@
 
 #include <functional>
 
+using namespace Qt::StringLiterals;
+
 using namespace testing;
 
 // The program as a desktop application: the keyboard alone, a screen reader, drag and drop.
@@ -66,20 +68,20 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir_.isValid());
-        writeFile(path(u"demi.dat"_qs), fixture("demi_exemple.dat"));
-        writeFile(path(u"autre.dat"_qs), "Varnel : 1 x 2 - a\r\n");
-        writeFile(path(u"notes.txt"_qs), "texte");
-        QVERIFY(QDir(dir_.path()).mkpath(u"Sortie"_qs));
-        QVERIFY(QDir(dir_.path()).mkpath(u"sous/PROFIL.DAT"_qs)); // a folder with a DAT name
-        writeFile(path(u"sous/interne.DAT"_qs), "Varnel : 1 x 2 - interne\r\n");
-        QVERIFY(QDir(dir_.path()).mkpath(u"vide"_qs));
+        writeFile(path(u"demi.dat"_s), fixture("demi_exemple.dat"));
+        writeFile(path(u"autre.dat"_s), "Varnel : 1 x 2 - a\r\n");
+        writeFile(path(u"notes.txt"_s), "texte");
+        QVERIFY(QDir(dir_.path()).mkpath(u"Sortie"_s));
+        QVERIFY(QDir(dir_.path()).mkpath(u"sous/PROFIL.DAT"_s)); // a folder with a DAT name
+        writeFile(path(u"sous/interne.DAT"_s), "Varnel : 1 x 2 - interne\r\n");
+        QVERIFY(QDir(dir_.path()).mkpath(u"vide"_s));
     }
 
     void init()
     {
         w_ = showWindow(dir_.path(), messages_);
         QVERIFY(w_);
-        QApplication::setActiveWindow(w_.get());
+        w_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w_.get()));
     }
 
@@ -87,42 +89,42 @@ private slots:
 
     void wholePathWithTheKeyboardAlone()
     {
-        QCOMPARE(focused(), u"Drv_In"_qs);
+        QCOMPARE(focused(), u"Drv_In"_s);
         key(Qt::Key_Tab);
-        QCOMPARE(focused(), u"Dir_In"_qs);
+        QCOMPARE(focused(), u"Dir_In"_s);
         key(Qt::Key_Tab);
-        QCOMPARE(focused(), u"File_In"_qs);
-        type(u"demi"_qs);
-        QCOMPARE(w_->state().Fichier_In, native(path(u"demi.dat"_qs)));
+        QCOMPARE(focused(), u"File_In"_s);
+        type(u"demi"_s);
+        QCOMPARE(w_->state().Fichier_In, native(path(u"demi.dat"_s)));
         key(Qt::Key_Return); // loads, as a double-click does
-        QCOMPARE(w_->Lbl_Commentaire_Fichier->text(), u"Varnel : 12 x 90 - profil d'essai"_qs);
+        QCOMPARE(w_->Lbl_Commentaire_Fichier->text(), u"Varnel : 12 x 90 - profil d'essai"_s);
         key(Qt::Key_Tab);
-        QCOMPARE(focused(), u"Bt_Charge"_qs);
+        QCOMPARE(focused(), u"Bt_Charge"_s);
         key(Qt::Key_Tab);
-        QCOMPARE(focused(), u"Bt_Process"_qs);
+        QCOMPARE(focused(), u"Bt_Process"_s);
         key(Qt::Key_Return);
-        QCOMPARE(w_->Txt_File_Out->text(), u"Varnel entier 12 x 180.dat"_qs);
+        QCOMPARE(w_->Txt_File_Out->text(), u"Varnel entier 12 x 180.dat"_s);
         key(Qt::Key_Tab);
-        QCOMPARE(focused(), u"Drv_Out"_qs);
+        QCOMPARE(focused(), u"Drv_Out"_s);
         key(Qt::Key_Tab);
-        QCOMPARE(focused(), u"Dir_Out"_qs);
-        type(u"Sortie"_qs);
+        QCOMPARE(focused(), u"Dir_Out"_s);
+        type(u"Sortie"_s);
         key(Qt::Key_Return); // opens the folder
-        QCOMPARE(w_->Dir_Out->path(), path(u"Sortie"_qs));
-        QCOMPARE(w_->File_Out->folder(), path(u"Sortie"_qs));
+        QCOMPARE(w_->Dir_Out->path(), path(u"Sortie"_s));
+        QCOMPARE(w_->File_Out->folder(), path(u"Sortie"_s));
         key(Qt::Key_Tab);
-        QCOMPARE(focused(), u"File_Out"_qs);
+        QCOMPARE(focused(), u"File_Out"_s);
         key(Qt::Key_Tab);
-        QCOMPARE(focused(), u"Txt_File_Out"_qs);
+        QCOMPARE(focused(), u"Txt_File_Out"_s);
         key(Qt::Key_A, Qt::ControlModifier);
-        type(u"au clavier.dat"_qs);
+        type(u"au clavier.dat"_s);
         key(Qt::Key_Tab);
-        QCOMPARE(focused(), u"Bt_Sauve"_qs);
+        QCOMPARE(focused(), u"Bt_Sauve"_s);
         key(Qt::Key_Space);
 
         QCOMPARE(messages_.shown.size(), 1);
-        QCOMPARE(messages_.shown[0].text, u"Sauvegarde de  31 points effectuée"_qs);
-        QFile written(path(u"Sortie/au clavier.dat"_qs));
+        QCOMPARE(messages_.shown[0].text, u"Sauvegarde de  31 points effectuée"_s);
+        QFile written(path(u"Sortie/au clavier.dat"_s));
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), fixture("entier_exemple.dat"));
     }
@@ -136,11 +138,10 @@ private slots:
         QTest::addColumn<QString>("loaded");         // what Enter loads, or nothing
         QTest::addColumn<QString>("comment");
         QTest::newRow("focus by Tab")
-            << QString() << QString() << u"autre.dat"_qs << u"Varnel : 1 x 2 - a"_qs;
+            << QString() << QString() << u"autre.dat"_s << u"Varnel : 1 x 2 - a"_s;
         QTest::newRow("subfolder opened after a selection")
-            << u"demi.dat"_qs << u"sous"_qs << u"sous/interne.DAT"_qs
-            << u"Varnel : 1 x 2 - interne"_qs;
-        QTest::newRow("empty list") << u"demi.dat"_qs << u"vide"_qs << QString() << QString();
+            << u"demi.dat"_s << u"sous"_s << u"sous/interne.DAT"_s << u"Varnel : 1 x 2 - interne"_s;
+        QTest::newRow("empty list") << u"demi.dat"_s << u"vide"_s << QString() << QString();
     }
 
     void enterActsOnTheEntryUnderTheCursor()
@@ -156,7 +157,7 @@ private slots:
         w_->Drv_In->setFocus(Qt::MouseFocusReason);
         key(Qt::Key_Tab);
         key(Qt::Key_Tab);
-        QCOMPARE(focused(), u"File_In"_qs);
+        QCOMPARE(focused(), u"File_In"_s);
         QVERIFY(w_->File_In->selectedName().isEmpty());
         const QString before = describe(*w_);
         const QString armed = w_->state().Fichier_In;
@@ -172,7 +173,7 @@ private slots:
         QCOMPARE(w_->File_In->selectedName(), QFileInfo(loaded).fileName());
         QCOMPARE(w_->Lbl_Commentaire_Fichier->text(), comment);
         QCOMPARE(describe(*w_),
-                 u"charge on, process on, sortie fermée, indicateurs [Generer], commentaire"_qs);
+                 u"charge on, process on, sortie fermée, indicateurs [Generer], commentaire"_s);
     }
 
     // Whatever the user does, the highlighted entry of a file list is the choice in force: the
@@ -196,12 +197,12 @@ private slots:
         QFETCH(QString, action);
         FileList* list = output ? w_->File_Out : w_->File_In;
         if (output) {
-            QVERIFY(w_->File_In->selectName(u"demi.dat"_qs));
+            QVERIFY(w_->File_In->selectName(u"demi.dat"_s));
             QVERIFY(press(w_->Bt_Charge));
             QVERIFY(press(w_->Bt_Process));
         }
-        QVERIFY(clickEntry(list, u"demi.dat"_qs));
-        const QPoint onEntry = itemRect(list, u"demi.dat"_qs).center();
+        QVERIFY(clickEntry(list, u"demi.dat"_s));
+        const QPoint onEntry = itemRect(list, u"demi.dat"_s).center();
         const QPoint empty(onEntry.x(), list->viewport()->height() - 3);
         QVERIFY(!list->indexAt(empty).isValid());
         const QString before = describe(*w_);
@@ -218,12 +219,12 @@ private slots:
             QTest::mouseMove(list->viewport(), empty);
             QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, empty);
         }
-        QCOMPARE(list->selectedName(), u"demi.dat"_qs);
+        QCOMPARE(list->selectedName(), u"demi.dat"_s);
         QCOMPARE(describe(*w_), before);
         if (output)
-            QCOMPARE(w_->Txt_File_Out->text(), u"demi.dat"_qs);
+            QCOMPARE(w_->Txt_File_Out->text(), u"demi.dat"_s);
         else
-            QCOMPARE(w_->state().Fichier_In, native(path(u"demi.dat"_qs)));
+            QCOMPARE(w_->state().Fichier_In, native(path(u"demi.dat"_s)));
     }
 
     void accessibleNames_data()
@@ -276,11 +277,11 @@ private slots:
         QStringList labels;
         for (const auto& [other, relation] : accessible->relations(QAccessible::Label))
             labels << other->text(QAccessible::Name);
-        QCOMPARE(labels, QStringList{control == u"Drv_In" ? u"Fichier à traiter"_qs
-                                                          : u"Fichier à sauver"_qs});
+        QCOMPARE(labels, QStringList{control == u"Drv_In" ? u"Fichier à traiter"_s
+                                                          : u"Fichier à sauver"_s});
         QCOMPARE(accessible->childCount(), 1);
         QCOMPARE(accessible->child(0)->object(), drives->view());
-        QCOMPARE(accessible->child(0)->text(QAccessible::Name), u"Lecteurs"_qs);
+        QCOMPARE(accessible->child(0)->text(QAccessible::Name), u"Lecteurs"_s);
         drives->setEnabled(true);
         QVERIFY(accessible->actionInterface());
         accessible->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
@@ -302,15 +303,15 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
             QCOMPARE(messages_.shown.size(), 1);
             const Message& about = messages_.shown[0];
-            QCOMPARE(about.title, u"À propos de Varnel entier"_qs);
+            QCOMPARE(about.title, u"À propos de Varnel entier"_s);
             QCOMPARE(about.style, MessageStyle::Plain);
-            QVERIFY2(about.text.startsWith(u"Varnel entier "_qs +
+            QVERIFY2(about.text.startsWith(u"Varnel entier "_s +
                                            QString::fromUtf16(contour::kVersion).sliced(1) + u'\n'),
                      qPrintable(about.text));
             for (const QString& said :
-                 {u"Copyright © 2026 Les auteurs de Varnel entier."_qs,
-                  u"GNU GPL version 3 ou ultérieure"_qs,
-                  u"Il n'y a AUCUNE GARANTIE, dans les limites permises par la loi."_qs})
+                 {u"Copyright © 2026 Les auteurs de Varnel entier."_s,
+                  u"GNU GPL version 3 ou ultérieure"_s,
+                  u"Il n'y a AUCUNE GARANTIE, dans les limites permises par la loi."_s})
                 QVERIFY2(about.text.contains(said), qPrintable(about.text));
         }
         QCOMPARE(describe(*w_), before);
@@ -321,37 +322,37 @@ private slots:
         const auto description = [](QWidget* widget) {
             return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Description);
         };
-        QCOMPARE(description(w_->Trace_In), u"Vide"_qs);
-        QVERIFY(w_->File_In->selectName(u"demi.dat"_qs));
+        QCOMPARE(description(w_->Trace_In), u"Vide"_s);
+        QVERIFY(w_->File_In->selectName(u"demi.dat"_s));
         QVERIFY(press(w_->Bt_Charge));
-        QCOMPARE(description(w_->Trace_In), u"Demi-varnel de 20 points, tracé en bleu"_qs);
-        QCOMPARE(description(w_->Trace_Out), u"Vide"_qs);
-        QCOMPARE(description(w_->Lbl_Commentaire_Fichier), u"Varnel : 12 x 90 - profil d'essai"_qs);
+        QCOMPARE(description(w_->Trace_In), u"Demi-varnel de 20 points, tracé en bleu"_s);
+        QCOMPARE(description(w_->Trace_Out), u"Vide"_s);
+        QCOMPARE(description(w_->Lbl_Commentaire_Fichier), u"Varnel : 12 x 90 - profil d'essai"_s);
         QVERIFY(press(w_->Bt_Process));
-        QCOMPARE(description(w_->Trace_Out), u"Varnel entier de 31 points, tracé en rouge"_qs);
-        QVERIFY(w_->File_In->selectName(u"autre.dat"_qs));
+        QCOMPARE(description(w_->Trace_Out), u"Varnel entier de 31 points, tracé en rouge"_s);
+        QVERIFY(w_->File_In->selectName(u"autre.dat"_s));
         QVERIFY(press(w_->Bt_Charge));
-        QCOMPARE(description(w_->Trace_In), u"Demi-varnel de 0 points, tracé en bleu"_qs);
-        QCOMPARE(description(w_->Trace_Out), u"Vide"_qs);
+        QCOMPARE(description(w_->Trace_In), u"Demi-varnel de 0 points, tracé en bleu"_s);
+        QCOMPARE(description(w_->Trace_Out), u"Vide"_s);
     }
 
     void droppingADatFileSelectsIt()
     {
         QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(path(u"sous/interne.DAT"_qs))});
+        data.setUrls({QUrl::fromLocalFile(path(u"sous/interne.DAT"_s))});
         QVERIFY(drop(data));
-        QCOMPARE(w_->Dir_In->path(), path(u"sous"_qs));
-        QCOMPARE(w_->File_In->folder(), path(u"sous"_qs));
-        QCOMPARE(w_->File_In->selectedName(), u"interne.DAT"_qs);
-        QCOMPARE(w_->state().Fichier_In, native(path(u"sous/interne.DAT"_qs)));
+        QCOMPARE(w_->Dir_In->path(), path(u"sous"_s));
+        QCOMPARE(w_->File_In->folder(), path(u"sous"_s));
+        QCOMPARE(w_->File_In->selectedName(), u"interne.DAT"_s);
+        QCOMPARE(w_->state().Fichier_In, native(path(u"sous/interne.DAT"_s)));
         QCOMPARE(describe(*w_),
-                 u"charge on, process off, sortie fermée, indicateurs [Charger], placeholder"_qs);
+                 u"charge on, process off, sortie fermée, indicateurs [Charger], placeholder"_s);
         // Dropped again: chosen again, as a click on the selected name would.
         QVERIFY(press(w_->Bt_Charge));
         QVERIFY(drop(data));
         QCOMPARE(
             describe(*w_),
-            u"charge on, process on, sortie fermée, indicateurs [Charger Generer], commentaire"_qs);
+            u"charge on, process on, sortie fermée, indicateurs [Charger Generer], commentaire"_s);
     }
 
     // A file made in the folder shown after it was listed is listed when dropped, and chosen.
@@ -360,15 +361,15 @@ private slots:
         QTemporaryDir fresh;
         w_ = showWindow(fresh.path(), messages_);
         QVERIFY(w_);
-        const QString made = fresh.filePath(u"nouveau.dat"_qs);
+        const QString made = fresh.filePath(u"nouveau.dat"_s);
         writeFile(made, "Varnel : 1 x 2 - nouveau\r\n");
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(made)});
         QVERIFY(drop(data));
-        QCOMPARE(w_->File_In->selectedName(), u"nouveau.dat"_qs);
+        QCOMPARE(w_->File_In->selectedName(), u"nouveau.dat"_s);
         QCOMPARE(w_->state().Fichier_In, native(made));
         QCOMPARE(describe(*w_),
-                 u"charge on, process off, sortie fermée, indicateurs [Charger], placeholder"_qs);
+                 u"charge on, process off, sortie fermée, indicateurs [Charger], placeholder"_s);
         QTest::qWait(0);
         QVERIFY(messages_.shown.isEmpty());
     }
@@ -376,7 +377,7 @@ private slots:
     // The drag was accepted, so a drop that cannot be honoured says why, once the drop is over.
     void aDropThatCannotBeHonouredSaysWhy()
     {
-        const QString doomed = path(u"sous/disparu.dat"_qs);
+        const QString doomed = path(u"sous/disparu.dat"_s);
         writeFile(doomed, "Varnel : 1 x 2 - disparu\r\n");
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(doomed)});
@@ -389,22 +390,22 @@ private slots:
                      QStringLiteral("Le fichier « %1 » ne peut pas être choisi : il n'existe pas "
                                     "ou plus.")
                          .arg(native(doomed)),
-                     u"Dépôt impossible"_qs));
+                     u"Dépôt impossible"_s));
         QCOMPARE(describe(*w_), before);
         QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir_.path()));
     }
 
     void droppingOnAnotherDriveChangesTheDrive()
     {
-        const QString stick = path(u"sous"_qs);
+        const QString stick = path(u"sous"_s);
         w_ = std::make_unique<Varnel_Entier>(
             Drives({{driveRootOf(stick), QString()}, {stick, QString()}}, dir_.path()), &messages_);
         QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(stick + u"/interne.DAT"_qs)});
+        data.setUrls({QUrl::fromLocalFile(stick + u"/interne.DAT"_s)});
         QVERIFY(drop(data));
         QCOMPARE(w_->Drv_In->drive(), stick);
         QCOMPARE(w_->Dir_In->path(), stick);
-        QCOMPARE(w_->File_In->selectedName(), u"interne.DAT"_qs);
+        QCOMPARE(w_->File_In->selectedName(), u"interne.DAT"_s);
     }
 
     void otherDropsAreRefused_data()
@@ -421,15 +422,15 @@ private slots:
             << QList<QUrl>{local(u"sous/PROFIL.DAT")} << QString();
         QTest::newRow("a missing file") << QList<QUrl>{local(u"absent.dat")} << QString();
         QTest::newRow("a remote file")
-            << QList<QUrl>{QUrl(u"https://example.org/demi.dat"_qs)} << QString();
-        QTest::newRow("text") << QList<QUrl>{} << path(u"demi.dat"_qs);
+            << QList<QUrl>{QUrl(u"https://example.org/demi.dat"_s)} << QString();
+        QTest::newRow("text") << QList<QUrl>{} << path(u"demi.dat"_s);
     }
 
     void otherDropsAreRefused()
     {
         QFETCH(QList<QUrl>, urls);
         QFETCH(QString, text);
-        QVERIFY(w_->File_In->selectName(u"demi.dat"_qs));
+        QVERIFY(w_->File_In->selectName(u"demi.dat"_s));
         QVERIFY(press(w_->Bt_Charge));
         const QString before = describe(*w_);
         QMimeData data;
@@ -440,8 +441,8 @@ private slots:
         QVERIFY(!drop(data));
         QCOMPARE(describe(*w_), before);
         QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir_.path()));
-        QCOMPARE(w_->state().Fichier_In, native(path(u"demi.dat"_qs)));
-        QCOMPARE(w_->File_In->selectedName(), u"demi.dat"_qs);
+        QCOMPARE(w_->state().Fichier_In, native(path(u"demi.dat"_s)));
+        QCOMPARE(w_->File_In->selectedName(), u"demi.dat"_s);
         QVERIFY(messages_.shown.isEmpty());
     }
 
@@ -454,36 +455,36 @@ private slots:
         QTest::addColumn<QString>("title"); // of the one message, if any
         QTest::addColumn<QString>("text");  // or the comment shown, when loaded
         QTest::newRow("a half contour")
-            << u"demi.dat"_qs
+            << u"demi.dat"_s
             << u"charge on, process on, sortie fermée, indicateurs [Generer], "
-               "commentaire"_qs
-            << QString() << u"Varnel : 12 x 90 - profil d'essai"_qs;
+               "commentaire"_s
+            << QString() << u"Varnel : 12 x 90 - profil d'essai"_s;
         QTest::newRow("a name in capitals, in a subfolder")
-            << u"sous/interne.DAT"_qs
-            << u"charge on, process on, sortie fermée, indicateurs [Generer], commentaire"_qs
-            << QString() << u"Varnel : 1 x 2 - interne"_qs;
+            << u"sous/interne.DAT"_s
+            << u"charge on, process on, sortie fermée, indicateurs [Generer], commentaire"_s
+            << QString() << u"Varnel : 1 x 2 - interne"_s;
         QTest::newRow("not a half contour: the load refuses it")
-            << u"etranger.dat"_qs
-            << u"charge off, process off, sortie fermée, indicateurs [], placeholder"_qs
-            << u"Impossible de continuer"_qs
-            << u"Fichier non issu de Vevozed v2.1.1 ou supérieure"_qs;
+            << u"etranger.dat"_s
+            << u"charge off, process off, sortie fermée, indicateurs [], placeholder"_s
+            << u"Impossible de continuer"_s
+            << u"Fichier non issu de Vevozed v2.1.1 ou supérieure"_s;
         QTest::newRow("missing")
-            << u"absent.dat"_qs
-            << u"charge off, process off, sortie fermée, indicateurs [], placeholder"_qs
-            << u"Ouverture impossible"_qs
-            << u"Le fichier « %1 » ne peut pas être ouvert : il n'existe pas ou plus."_qs;
+            << u"absent.dat"_s
+            << u"charge off, process off, sortie fermée, indicateurs [], placeholder"_s
+            << u"Ouverture impossible"_s
+            << u"Le fichier « %1 » ne peut pas être ouvert : il n'existe pas ou plus."_s;
         QTest::newRow("not a DAT file")
-            << u"notes.txt"_qs
-            << u"charge off, process off, sortie fermée, indicateurs [], placeholder"_qs
-            << u"Ouverture impossible"_qs
+            << u"notes.txt"_s
+            << u"charge off, process off, sortie fermée, indicateurs [], placeholder"_s
+            << u"Ouverture impossible"_s
             << u"Le fichier « %1 » ne peut pas être ouvert : seuls les fichiers « *.dat » "
-               "peuvent être chargés."_qs;
+               "peuvent être chargés."_s;
         QTest::newRow("a folder named like a DAT file")
-            << u"sous/PROFIL.DAT"_qs
-            << u"charge off, process off, sortie fermée, indicateurs [], placeholder"_qs
-            << u"Ouverture impossible"_qs
+            << u"sous/PROFIL.DAT"_s
+            << u"charge off, process off, sortie fermée, indicateurs [], placeholder"_s
+            << u"Ouverture impossible"_s
             << u"Le fichier « %1 » ne peut pas être ouvert : ce n'est pas un fichier "
-               "ordinaire."_qs;
+               "ordinaire."_s;
     }
 
     void openingAFileHandedToTheProgram()
@@ -492,7 +493,7 @@ private slots:
         QFETCH(QString, state);
         QFETCH(QString, title);
         QFETCH(QString, text);
-        writeFile(path(u"etranger.dat"_qs), "Profil : 12 x 90\r\n0 0\r\n");
+        writeFile(path(u"etranger.dat"_s), "Profil : 12 x 90\r\n0 0\r\n");
         const QString full = path(file);
         const QFileInfo info(full);
         const QString folder = info.isFile() ? info.absolutePath() : QDir::cleanPath(dir_.path());

@@ -28,14 +28,16 @@
 #include <unistd.h>
 #endif
 
+using namespace Qt::StringLiterals;
+
 using namespace testing;
 
 namespace {
 
 // Three half contours, two of whose whole contours are already there when the batch runs.
 const QByteArray kThird = "Varnel : 3 x 4 - autre\r\n1 0\r\n0.6 -0.3\r\n0.3 -0.1\r\n0 0\r\n";
-const QStringList kOutputs{u"Varnel entier 12 x 180.dat"_qs, u"Varnel entier 1 x 4.dat"_qs,
-                           u"Varnel entier 3 x 8.dat"_qs};
+const QStringList kOutputs{u"Varnel entier 12 x 180.dat"_s, u"Varnel entier 1 x 4.dat"_s,
+                           u"Varnel entier 3 x 8.dat"_s};
 
 // What the fault library leaves when it plays another run that takes a temporary file's name.
 const QByteArray kOtherRun = "autre programme\n";
@@ -70,15 +72,15 @@ class TestFaults : public QObject
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         if (namedTemporaries)
-            environment.insert(u"VARNEL_NO_TMPFILE"_qs, u"1"_qs);
-        environment.insert(u"LD_PRELOAD"_qs, preload_);
-        environment.insert(u"VARNEL_FAULT"_qs, fault);
-        environment.insert(u"VARNEL_FAULT_DIR"_qs, folder);
-        environment.insert(u"VARNEL_FAULT_REPORT"_qs, report);
-        environment.insert(u"LC_ALL"_qs, u"C.UTF-8"_qs);
+            environment.insert(u"VARNEL_NO_TMPFILE"_s, u"1"_s);
+        environment.insert(u"LD_PRELOAD"_s, preload_);
+        environment.insert(u"VARNEL_FAULT"_s, fault);
+        environment.insert(u"VARNEL_FAULT_DIR"_s, folder);
+        environment.insert(u"VARNEL_FAULT_REPORT"_s, report);
+        environment.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
         // Preloaded before the sanitizers' runtime, which is fine here.
-        environment.insert(u"ASAN_OPTIONS"_qs,
-                           environment.value(u"ASAN_OPTIONS"_qs) + u":verify_asan_link_order=0"_qs);
+        environment.insert(u"ASAN_OPTIONS"_s,
+                           environment.value(u"ASAN_OPTIONS"_s) + u":verify_asan_link_order=0"_s);
         process.setProcessEnvironment(environment);
         process.start(program, arguments);
         Run done = waitForRun(process);
@@ -88,9 +90,9 @@ class TestFaults : public QObject
     void prepareBatchInputs(const QString& folder)
     {
         QVERIFY(QDir().mkpath(folder));
-        writeFile(folder + u"/demi.dat"_qs, fixture("demi_exemple.dat"));
-        writeFile(folder + u"/petit.dat"_qs, kSmallHalfContour);
-        writeFile(folder + u"/autre.dat"_qs, kThird);
+        writeFile(folder + u"/demi.dat"_s, fixture("demi_exemple.dat"));
+        writeFile(folder + u"/petit.dat"_s, kSmallHalfContour);
+        writeFile(folder + u"/autre.dat"_s, kThird);
     }
 
 private slots:
@@ -102,20 +104,20 @@ private slots:
         QVERIFY(QFile::exists(QStringLiteral(FAULT_LIBRARY)));
         // LD_PRELOAD splits on blanks and colons, which a checkout's path may hold: the library
         // is copied where none is.
-        preload_ = scratch_.filePath(u"libvarnel_faults.so"_qs);
+        preload_ = scratch_.filePath(u"libvarnel_faults.so"_s);
         QVERIFY(QFile::copy(QStringLiteral(FAULT_LIBRARY), preload_));
         QVERIFY2(
             !preload_.contains(u' ') && !preload_.contains(u':'),
-            qPrintable(u"a temporary folder without blanks or colons is needed: "_qs + preload_));
+            qPrintable(u"a temporary folder without blanks or colons is needed: "_s + preload_));
         // What the batch writes when nothing fails.
-        const QString in = scratch_.filePath(u"reference/in"_qs);
-        const QString out = scratch_.filePath(u"reference/out"_qs);
+        const QString in = scratch_.filePath(u"reference/in"_s);
+        const QString out = scratch_.filePath(u"reference/out"_s);
         prepareBatchInputs(in);
         QVERIFY(QDir().mkpath(out));
         const Run reference =
             run(QStringLiteral(VARNEL_PROGRAM),
-                {u"-o"_qs, out, in + u"/demi.dat"_qs, in + u"/petit.dat"_qs, in + u"/autre.dat"_qs},
-                u"none:0:0"_qs, out, scratch_.filePath(u"reference/report"_qs));
+                {u"-o"_s, out, in + u"/demi.dat"_s, in + u"/petit.dat"_s, in + u"/autre.dat"_s},
+                u"none:0:0"_s, out, scratch_.filePath(u"reference/report"_s));
         QCOMPARE(reference.err, QString());
         QCOMPARE(reference.status, 0);
         for (const QString& name : kOutputs) {
@@ -139,12 +141,12 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("error");
         QTest::addColumn<bool>("named");
-        const QStringList ways{u"replace"_qs, u"new file"_qs, u"in place"_qs, u"batch"_qs};
+        const QStringList ways{u"replace"_s, u"new file"_s, u"in place"_s, u"batch"_s};
         const QList<QPair<QString, QString>> faults{
-            {u"open"_qs, u"EACCES"_qs}, {u"open"_qs, u"EIO"_qs},  {u"write"_qs, u"ENOSPC"_qs},
-            {u"write"_qs, u"EIO"_qs},   {u"sync"_qs, u"EIO"_qs},  {u"rename"_qs, u"EIO"_qs},
-            {u"chmod"_qs, u"EPERM"_qs}, {u"close"_qs, u"EIO"_qs}, {u"lock"_qs, u"EWOULDBLOCK"_qs},
-            {u"lock"_qs, u"ENOLCK"_qs}, {u"swap"_qs, u"0"_qs}};
+            {u"open"_s, u"EACCES"_s}, {u"open"_s, u"EIO"_s},  {u"write"_s, u"ENOSPC"_s},
+            {u"write"_s, u"EIO"_s},   {u"sync"_s, u"EIO"_s},  {u"rename"_s, u"EIO"_s},
+            {u"chmod"_s, u"EPERM"_s}, {u"close"_s, u"EIO"_s}, {u"lock"_s, u"EWOULDBLOCK"_s},
+            {u"lock"_s, u"ENOLCK"_s}, {u"swap"_s, u"0"_s}};
         for (const bool named : {false, true}) {
             for (const QString& way : ways) {
                 for (const auto& [kind, error] : faults)
@@ -167,73 +169,71 @@ private slots:
         for (int nth = 1;; ++nth) {
             int lastStatus = -1;
             QTemporaryDir dir;
-            const QString out = dir.filePath(u"sortie"_qs);
-            const QString report = dir.filePath(u"injected"_qs);
+            const QString out = dir.filePath(u"sortie"_s);
+            const QString report = dir.filePath(u"injected"_s);
             QVERIFY(QDir().mkpath(out));
             const QString fault = QStringLiteral("%1:%2:%3").arg(kind).arg(nth).arg(error);
-            const QString context = fault + u" ("_qs + way + u')';
+            const QString context = fault + u" ("_s + way + u')';
 
             if (way != u"batch") {
-                const QString target = out + u"/a.dat"_qs;
-                QStringList names{u"a.dat"_qs};
+                const QString target = out + u"/a.dat"_s;
+                QStringList names{u"a.dat"_s};
                 if (way != u"new file")
                     writeFile(target, earlier);
                 if (way == u"in place") {
                     QCOMPARE(
-                        ::link(QFile::encodeName(target), QFile::encodeName(out + u"/b.dat"_qs)),
-                        0);
-                    names << u"b.dat"_qs;
+                        ::link(QFile::encodeName(target), QFile::encodeName(out + u"/b.dat"_s)), 0);
+                    names << u"b.dat"_s;
                 }
-                const Run done = run(QStringLiteral(FAULT_SAVE_PROGRAM), {out, u"a.dat"_qs}, fault,
+                const Run done = run(QStringLiteral(FAULT_SAVE_PROGRAM), {out, u"a.dat"_s}, fault,
                                      out, report, named);
                 const QStringList said = done.out.split(u'\n');
-                QVERIFY2(said.size() >= 3, qPrintable(context + u": "_qs + done.out + done.err));
+                QVERIFY2(said.size() >= 3, qPrintable(context + u": "_s + done.out + done.err));
                 const QString& title = said.at(1);
                 const QString& text = said.at(2);
                 const QByteArray now = contents(target);
                 if (done.status == 0) {
                     QCOMPARE(title, target);
-                    QCOMPARE(text, u"Sauvegarde de  4 points effectuée"_qs);
+                    QCOMPARE(text, u"Sauvegarde de  4 points effectuée"_s);
                     QVERIFY2(now == made, qPrintable(context));
                 } else if (title == u"Sauvegarde non confirmée") {
                     QCOMPARE(done.status, 1);
-                    QVERIFY2(text.contains(u"le système n'a pas confirmé la sauvegarde : "_qs),
-                             qPrintable(context + u": "_qs + text));
+                    QVERIFY2(text.contains(u"le système n'a pas confirmé la sauvegarde : "_s),
+                             qPrintable(context + u": "_s + text));
                     QVERIFY2(now == made, qPrintable(context));
                 } else {
                     QCOMPARE(done.status, 1);
-                    QCOMPARE(title, u"Sauvegarde impossible"_qs);
+                    QCOMPARE(title, u"Sauvegarde impossible"_s);
                     QVERIFY2(text.startsWith(QStringLiteral("Le fichier « %1 » n'a pas été "
                                                             "enregistré : ")
                                                  .arg(target)),
-                             qPrintable(context + u": "_qs + text));
+                             qPrintable(context + u": "_s + text));
                     // Only a file written in place may be left half-written, and it says so.
                     if (text.contains(u"écrit sur place, peut être incomplet"))
-                        QVERIFY2(way == u"in place", qPrintable(context + u": "_qs + text));
+                        QVERIFY2(way == u"in place", qPrintable(context + u": "_s + text));
                     else if (way == u"new file")
-                        QVERIFY2(!QFile::exists(target), qPrintable(context + u": "_qs + text));
+                        QVERIFY2(!QFile::exists(target), qPrintable(context + u": "_s + text));
                     else
-                        QVERIFY2(now == earlier, qPrintable(context + u": "_qs + text));
+                        QVERIFY2(now == earlier, qPrintable(context + u": "_s + text));
                 }
                 if (way == u"in place")
-                    QCOMPARE(contents(out + u"/b.dat"_qs), now);
+                    QCOMPARE(contents(out + u"/b.dat"_s), now);
                 lastStatus = done.status;
                 QVERIFY2(leftovers(out, names).isEmpty(),
-                         qPrintable(context + u": "_qs + leftovers(out, names).join(u", ")));
+                         qPrintable(context + u": "_s + leftovers(out, names).join(u", ")));
                 if (done.status == 0 && !QFile::exists(report))
                     reachedASuccess = true;
             } else {
-                const QString in = dir.filePath(u"entree"_qs);
+                const QString in = dir.filePath(u"entree"_s);
                 prepareBatchInputs(in);
                 writeFile(out + u'/' + kOutputs.at(0), earlier);
                 writeFile(out + u'/' + kOutputs.at(1), earlier);
-                const QStringList inputs{in + u"/demi.dat"_qs, in + u"/petit.dat"_qs,
-                                         in + u"/autre.dat"_qs};
-                const Run done =
-                    run(QStringLiteral(VARNEL_PROGRAM), QStringList{u"-o"_qs, out} + inputs, fault,
-                        out, report, named);
+                const QStringList inputs{in + u"/demi.dat"_s, in + u"/petit.dat"_s,
+                                         in + u"/autre.dat"_s};
+                const Run done = run(QStringLiteral(VARNEL_PROGRAM),
+                                     QStringList{u"-o"_s, out} + inputs, fault, out, report, named);
                 QVERIFY2(done.status == 0 || done.status == 1,
-                         qPrintable(context + u": "_qs + done.err));
+                         qPrintable(context + u": "_s + done.err));
                 int converted = 0;
                 for (int i = 0; i < 3; ++i) {
                     const QString output = out + u'/' + kOutputs.at(i);
@@ -241,11 +241,11 @@ private slots:
                     const bool told =
                         done.out.contains(QStringLiteral("%1 → %2 : ").arg(inputs.at(i), output));
                     const QRegularExpression refusal(
-                        QRegularExpression::escape(inputs.at(i) + u" : "_qs) +
-                        u"(Sauvegarde impossible|Sauvegarde non confirmée) : ([^\n]*)\n"_qs);
+                        QRegularExpression::escape(inputs.at(i) + u" : "_s) +
+                        u"(Sauvegarde impossible|Sauvegarde non confirmée) : ([^\n]*)\n"_s);
                     const QRegularExpressionMatch refused = refusal.match(done.err);
                     QVERIFY2(told != refused.hasMatch(),
-                             qPrintable(context + u": "_qs + done.out + done.err));
+                             qPrintable(context + u": "_s + done.out + done.err));
                     if (told) {
                         ++converted;
                         QVERIFY2(now == batchBytes_.at(i), qPrintable(context));
@@ -254,13 +254,13 @@ private slots:
                     } else if (i == 2) {
                         QVERIFY2(!QFile::exists(output), qPrintable(context));
                     } else {
-                        QVERIFY2(now == earlier, qPrintable(context + u": "_qs + done.err));
+                        QVERIFY2(now == earlier, qPrintable(context + u": "_s + done.err));
                     }
                 }
                 QCOMPARE(done.status, converted == 3 ? 0 : 1);
                 lastStatus = done.status;
                 QVERIFY2(leftovers(out, kOutputs).isEmpty(),
-                         qPrintable(context + u": "_qs + leftovers(out, kOutputs).join(u", ")));
+                         qPrintable(context + u": "_s + leftovers(out, kOutputs).join(u", ")));
                 if (done.status == 0 && !QFile::exists(report))
                     reachedASuccess = true;
             }
@@ -272,7 +272,7 @@ private slots:
             // confirmed it.
             const QByteArray injected = contents(report).trimmed();
             if (kind == u"write" || (kind == u"sync" && injected != "syncfs"))
-                QVERIFY2(lastStatus != 0, qPrintable(context + u" reported a success"_qs));
+                QVERIFY2(lastStatus != 0, qPrintable(context + u" reported a success"_s));
             QVERIFY2(nth < 200, "a fault that never ends the calls of its kind");
         }
         // Past the last call of the kind, the same save succeeds.
@@ -288,7 +288,7 @@ private slots:
 #else
         constexpr int kFiles = 200;
         QTemporaryDir dir;
-        const QString out = dir.filePath(u"sortie"_qs);
+        const QString out = dir.filePath(u"sortie"_s);
         QVERIFY(QDir().mkpath(out));
         // Two versions of each half contour, with the same title: the same output name, other
         // bytes.
@@ -311,7 +311,7 @@ private slots:
         const auto complete = [&](int version) {
             QProcess process;
             process.start(QStringLiteral(VARNEL_PROGRAM),
-                          QStringList{u"-o"_qs, out} + inputs[version]);
+                          QStringList{u"-o"_s, out} + inputs[version]);
             return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
                    process.exitCode() == 0;
         };
@@ -335,7 +335,7 @@ private slots:
             const int version = 1; // over version 0, which the last complete run wrote
             QProcess process;
             process.start(QStringLiteral(VARNEL_PROGRAM),
-                          QStringList{u"-o"_qs, out} + inputs[version]);
+                          QStringList{u"-o"_s, out} + inputs[version]);
             QVERIFY(process.waitForStarted());
             QThread::usleep(random.bounded(quint32(runTime * 1000)));
             process.kill();
@@ -352,10 +352,10 @@ private slots:
                 changed += now == bytes[version].at(n - 1);
             }
             mixed += changed > 0 && changed < kFiles;
-            leftBehind += !leftovers(out, {}).filter(u".varnel-"_qs).isEmpty();
+            leftBehind += !leftovers(out, {}).filter(u".varnel-"_s).isEmpty();
             // The next run, to its end, clears what the killed one left, and writes every file.
             QVERIFY(complete(0));
-            QCOMPARE(leftovers(out, {}).filter(u".varnel-"_qs), QStringList());
+            QCOMPARE(leftovers(out, {}).filter(u".varnel-"_s), QStringList());
             for (int n = 1; n <= kFiles; n += 37)
                 QCOMPARE(contents(QStringLiteral("%1/Varnel entier %2 x 48.dat").arg(out).arg(n)),
                          bytes[0].at(n - 1));

@@ -19,6 +19,8 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 using namespace testing;
 
 namespace {
@@ -94,8 +96,8 @@ class TestHighDpi : public QObject
 private slots:
     void scaledWindow()
     {
-        const double factor = qEnvironmentVariable("QT_SCALE_FACTOR", u"1"_qs).toDouble();
-        writeFile(dir_.filePath(u"demi.dat"_qs), fixture("demi_exemple.dat"));
+        const double factor = qEnvironmentVariable("QT_SCALE_FACTOR", u"1"_s).toDouble();
+        writeFile(dir_.filePath(u"demi.dat"_s), fixture("demi_exemple.dat"));
         Varnel_Entier w(Drives::fromSystem(dir_.path()), &messages_);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -103,7 +105,7 @@ private slots:
         QCOMPARE(w.size(), QSize(550, 406));
         QCOMPARE(w.Trace_Out->geometry(), QRect(296, 152, 250, 250));
 
-        QVERIFY(w.File_In->selectName(u"demi.dat"_qs));
+        QVERIFY(w.File_In->selectName(u"demi.dat"_s));
         QVERIFY(press(w.Bt_Charge));
         QVERIFY(press(w.Bt_Process));
         w.repaint();
@@ -128,12 +130,12 @@ private slots:
     {
         QTest::addColumn<QString>("family");
         QTest::addColumn<double>("points");
-        QTest::newRow("DejaVu Sans 9") << u"DejaVu Sans"_qs << 9.0;
-        QTest::newRow("DejaVu Sans 10") << u"DejaVu Sans"_qs << 10.0;
-        QTest::newRow("Cantarell 11") << u"Cantarell"_qs << 11.0;
-        QTest::newRow("Noto Sans 10") << u"Noto Sans"_qs << 10.0;
-        QTest::newRow("Liberation Sans 10") << u"Liberation Sans"_qs << 10.0;
-        QTest::newRow("large, 14 pt") << u"DejaVu Sans"_qs << 14.0;
+        QTest::newRow("DejaVu Sans 9") << u"DejaVu Sans"_s << 9.0;
+        QTest::newRow("DejaVu Sans 10") << u"DejaVu Sans"_s << 10.0;
+        QTest::newRow("Cantarell 11") << u"Cantarell"_s << 11.0;
+        QTest::newRow("Noto Sans 10") << u"Noto Sans"_s << 10.0;
+        QTest::newRow("Liberation Sans 10") << u"Liberation Sans"_s << 10.0;
+        QTest::newRow("large, 14 pt") << u"DejaVu Sans"_s << 14.0;
     }
 
     void captionsShowWhole()
@@ -141,8 +143,8 @@ private slots:
         QFETCH(QString, family);
         QFETCH(double, points);
         QVERIFY2(QFontDatabase::families().contains(family),
-                 qPrintable(family + u" is not installed: scripts/test installs it"_qs));
-        const double factor = qEnvironmentVariable("QT_SCALE_FACTOR", u"1"_qs).toDouble();
+                 qPrintable(family + u" is not installed: scripts/test installs it"_s));
+        const double factor = qEnvironmentVariable("QT_SCALE_FACTOR", u"1"_s).toDouble();
         // The desktop's font stays the application's while the window lives.
         const std::unique_ptr<QFont, void (*)(QFont*)> platform(new QFont(QApplication::font()),
                                                                 [](QFont* font) {

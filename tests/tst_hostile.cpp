@@ -18,6 +18,8 @@
 #include <unistd.h>
 #endif
 
+using namespace Qt::StringLiterals;
+
 using namespace testing;
 
 namespace {
@@ -25,7 +27,7 @@ namespace {
 // Bytes this process has read through system calls so far, where Linux tells it; -1 elsewhere.
 qint64 bytesRead()
 {
-    QFile io(u"/proc/self/io"_qs);
+    QFile io(u"/proc/self/io"_s);
     if (!io.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : io.readAll().split('\n')) {
@@ -57,7 +59,7 @@ class TestHostile : public QObject
     // Selects, loads and generates demi.dat, leaving the output side open on the start folder.
     void generate()
     {
-        QVERIFY(clickEntry(w_->File_In, u"demi.dat"_qs));
+        QVERIFY(clickEntry(w_->File_In, u"demi.dat"_s));
         QVERIFY(press(w_->Bt_Charge));
         QVERIFY(press(w_->Bt_Process));
         QVERIFY(w_->Bt_Sauve->isEnabled());
@@ -67,7 +69,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir_.isValid());
-        writeFile(path(u"demi.dat"_qs), fixture("demi_exemple.dat"));
+        writeFile(path(u"demi.dat"_s), fixture("demi_exemple.dat"));
     }
 
     void cleanup() { w_.reset(); }
@@ -77,19 +79,19 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
         QTest::newRow("100 MB, zeros after the comment")
-            << u"sparse"_qs << u"Ligne 2 : ligne trop longue (plus de 262144 octets)."_qs;
+            << u"sparse"_s << u"Ligne 2 : ligne trop longue (plus de 262144 octets)."_s;
         QTest::newRow("100 MB of points")
-            << u"points"_qs
-            << u"Le fichier contient plus de 1000 points (le point 1001 commence à la ligne 1002)."_qs;
+            << u"points"_s
+            << u"Le fichier contient plus de 1000 points (le point 1001 commence à la ligne 1002)."_s;
         QTest::newRow("one line of 10 MB")
-            << u"line"_qs << u"Ligne 1 : ligne trop longue (plus de 262144 octets)."_qs;
+            << u"line"_s << u"Ligne 1 : ligne trop longue (plus de 262144 octets)."_s;
     }
 
     void hugeFilesAreRefusedAfterReadingLittle()
     {
         QFETCH(QString, kind);
         QFETCH(QString, message);
-        const QString file = path(u"grand.dat"_qs);
+        const QString file = path(u"grand.dat"_s);
         QFile out(file);
         QVERIFY(out.open(QIODevice::WriteOnly));
         if (kind == u"sparse") {
@@ -123,15 +125,14 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
         QTest::newRow("link to /dev/zero")
-            << u"zero.dat"_qs << u"« %1 » n'est pas un fichier ordinaire."_qs;
+            << u"zero.dat"_s << u"« %1 » n'est pas un fichier ordinaire."_s;
         QTest::newRow("link to /dev/urandom")
-            << u"hasard.dat"_qs << u"« %1 » n'est pas un fichier ordinaire."_qs;
-        QTest::newRow("FIFO") << u"tube.dat"_qs << u"« %1 » n'est pas un fichier ordinaire."_qs;
-        QTest::newRow("folder") << u"dossier.dat"_qs
-                                << u"« %1 » n'est pas un fichier ordinaire."_qs;
+            << u"hasard.dat"_s << u"« %1 » n'est pas un fichier ordinaire."_s;
+        QTest::newRow("FIFO") << u"tube.dat"_s << u"« %1 » n'est pas un fichier ordinaire."_s;
+        QTest::newRow("folder") << u"dossier.dat"_s << u"« %1 » n'est pas un fichier ordinaire."_s;
         QTest::newRow("dangling link")
-            << u"perdu.dat"_qs
-            << u"Le fichier « %1 » ne peut pas être ouvert : il n'existe pas ou plus."_qs;
+            << u"perdu.dat"_s
+            << u"Le fichier « %1 » ne peut pas être ouvert : il n'existe pas ou plus."_s;
     }
 
     void entriesThatAreNotRegularFiles()
@@ -145,16 +146,16 @@ private slots:
 #endif
         QTemporaryDir dir;
         const QString file = dir.filePath(name);
-        writeFile(dir.filePath(u"vrai.dat"_qs), "Varnel : 1 x 2 - a\r\n");
+        writeFile(dir.filePath(u"vrai.dat"_s), "Varnel : 1 x 2 - a\r\n");
 #ifdef Q_OS_UNIX
         if (name == u"zero.dat")
-            QVERIFY(QFile::link(u"/dev/zero"_qs, file));
+            QVERIFY(QFile::link(u"/dev/zero"_s, file));
         if (name == u"hasard.dat")
-            QVERIFY(QFile::link(u"/dev/urandom"_qs, file));
+            QVERIFY(QFile::link(u"/dev/urandom"_s, file));
         if (name == u"tube.dat")
             QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0644), 0);
         if (name == u"perdu.dat")
-            QVERIFY(QFile::link(dir.filePath(u"absent"_qs), file));
+            QVERIFY(QFile::link(dir.filePath(u"absent"_s), file));
 #endif
         if (name == u"dossier.dat")
             QVERIFY(QDir(dir.path()).mkdir(name));
@@ -168,7 +169,7 @@ private slots:
 
         // The input list offers only the regular file.
         openWindow(dir.path());
-        QCOMPARE(w_->File_In->names(), QStringList{u"vrai.dat"_qs});
+        QCOMPARE(w_->File_In->names(), QStringList{u"vrai.dat"_s});
     }
 
     void commentsReachTheLabel_data()
@@ -178,12 +179,12 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::newRow("NUL bytes")
             << QByteArray("Varnel : 1 x 2 - a\0b\0", 21)
-            << QStringLiteral("Varnel : 1 x 2 - a%1b%1").arg(QChar(0)) << wholeTitle(u"1 x 4"_qs);
+            << QStringLiteral("Varnel : 1 x 2 - a%1b%1").arg(QChar(0)) << wholeTitle(u"1 x 4"_s);
         QTest::newRow("invalid UTF-8") << QByteArray("Varnel : 1 x 2 - \xc3\x28 caf\xe9")
-                                       << u"Varnel : 1 x 2 - Ã( café"_qs << wholeTitle(u"1 x 4"_qs);
+                                       << u"Varnel : 1 x 2 - Ã( café"_s << wholeTitle(u"1 x 4"_s);
         QTest::newRow("markup stays text")
             << QByteArray("Varnel : 1 x 2 - <b>gras</b> &amp;")
-            << u"Varnel : 1 x 2 - <b>gras</b> &amp;"_qs << wholeTitle(u"1 x 4"_qs);
+            << u"Varnel : 1 x 2 - <b>gras</b> &amp;"_s << wholeTitle(u"1 x 4"_s);
         const QByteArray longLine = "Varnel : 1 x 2 - " + QByteArray(200000, 'x');
         QTest::newRow("200 000 characters")
             << longLine << QString::fromLatin1(longLine) << QString();
@@ -195,10 +196,10 @@ private slots:
         QFETCH(QString, label);
         QFETCH(QString, title);
         QTemporaryDir dir;
-        writeFile(dir.filePath(u"demi.dat"_qs),
+        writeFile(dir.filePath(u"demi.dat"_s),
                   line + "\r\n1 -0.1\r\n0.5 -0.2\r\n0.2 -0.1\r\n0 0\r\n0.5 -0.05\r\n");
         openWindow(dir.path());
-        QVERIFY(clickEntry(w_->File_In, u"demi.dat"_qs));
+        QVERIFY(clickEntry(w_->File_In, u"demi.dat"_s));
         QVERIFY(press(w_->Bt_Charge));
         QCOMPARE(w_->Lbl_Commentaire_Fichier->text(), label);
         QCOMPARE(w_->Lbl_Commentaire_Fichier->textFormat(), Qt::PlainText);
@@ -212,36 +213,35 @@ private slots:
     void commentTooLongForATitle()
     {
         QTemporaryDir dir;
-        writeFile(dir.filePath(u"demi.dat"_qs),
-                  "Varnel : 1 x 2 - " + QByteArray(40000, 'x') +
-                      "\r\n1 -0.1\r\n0.5 -0.2\r\n0.2 -0.1\r\n0 0\r\n");
+        writeFile(dir.filePath(u"demi.dat"_s), "Varnel : 1 x 2 - " + QByteArray(40000, 'x') +
+                                                   "\r\n1 -0.1\r\n0.5 -0.2\r\n0.2 -0.1\r\n0 0\r\n");
         openWindow(dir.path());
-        QVERIFY(clickEntry(w_->File_In, u"demi.dat"_qs));
+        QVERIFY(clickEntry(w_->File_In, u"demi.dat"_s));
         QVERIFY(press(w_->Bt_Charge));
         QCOMPARE(w_->Lbl_Commentaire_Fichier->text().size(), 40017);
         QVERIFY(press(w_->Bt_Process));
         QCOMPARE(messages_.shown.size(), 1);
         QVERIFY(messages_.shown[0].text.startsWith(
-            u"Le commentaire du fichier ne peut pas être lu : il est trop long."_qs));
+            u"Le commentaire du fichier ne peut pas être lu : il est trop long."_s));
         QCOMPARE(describe(*w_),
-                 u"charge on, process off, sortie fermée, indicateurs [Generer], placeholder"_qs);
+                 u"charge on, process off, sortie fermée, indicateurs [Generer], placeholder"_s);
     }
 
     void fileVanishedSinceListed()
     {
         QTemporaryDir dir;
-        writeFile(dir.filePath(u"fugace.dat"_qs), "Varnel : 1 x 2 - a\r\n");
+        writeFile(dir.filePath(u"fugace.dat"_s), "Varnel : 1 x 2 - a\r\n");
         openWindow(dir.path());
-        QVERIFY(clickEntry(w_->File_In, u"fugace.dat"_qs));
-        QVERIFY(QFile::remove(dir.filePath(u"fugace.dat"_qs)));
+        QVERIFY(clickEntry(w_->File_In, u"fugace.dat"_s));
+        QVERIFY(QFile::remove(dir.filePath(u"fugace.dat"_s)));
         QVERIFY(press(w_->Bt_Charge));
         QCOMPARE(messages_.shown.size(), 1);
         QCOMPARE(
             messages_.shown[0].text,
             QStringLiteral("Le fichier « %1 » ne peut pas être ouvert : il n'existe pas ou plus.")
-                .arg(native(dir.filePath(u"fugace.dat"_qs))));
+                .arg(native(dir.filePath(u"fugace.dat"_s))));
         QCOMPARE(describe(*w_),
-                 u"charge off, process off, sortie fermée, indicateurs [], placeholder"_qs);
+                 u"charge off, process off, sortie fermée, indicateurs [], placeholder"_s);
     }
 
     void symbolicLinkLoop()
@@ -250,7 +250,7 @@ private slots:
         QSKIP("QFile::link makes shortcuts (.lnk), not symbolic links, on Windows");
 #else
         QTemporaryDir dir;
-        QVERIFY(QFile::link(u"."_qs, dir.filePath(u"boucle"_qs)));
+        QVERIFY(QFile::link(u"."_s, dir.filePath(u"boucle"_s)));
         openWindow(dir.path());
         // Open the subfolder, the last entry of that name (those above are the way back), as
         // long as one is offered.
@@ -258,17 +258,17 @@ private slots:
         for (; depth < 200; ++depth) {
             const QStringList shown = w_->Dir_In->texts();
             const int subfolders = int(shown.size()) - w_->Dir_In->currentIndex().row() - 1;
-            if (!shown.contains(u"boucle"_qs) || subfolders == 0)
+            if (!shown.contains(u"boucle"_s) || subfolders == 0)
                 break;
             w_->Dir_In->setCurrentIndex(
-                w_->Dir_In->model()->index(int(shown.lastIndexOf(u"boucle"_qs)), 0));
+                w_->Dir_In->model()->index(int(shown.lastIndexOf(u"boucle"_s)), 0));
             QTest::keyClick(w_->Dir_In, Qt::Key_Return);
             QVERIFY(settle(*w_));
         }
         // The system stops resolving the link after 40 levels: the list then offers it no more.
         QVERIFY2(depth > 0 && depth < 200, qPrintable(QString::number(depth)));
         QVERIFY2(messages_.shown.isEmpty(), qPrintable(messages_.shown.value(0).text));
-        QCOMPARE(w_->Dir_In->path().count(u"/boucle"_qs), depth);
+        QCOMPARE(w_->Dir_In->path().count(u"/boucle"_s), depth);
         QCOMPARE(w_->File_In->folder(), w_->Dir_In->path());
         // The top of the list still leads out of the loop.
         QVERIFY(doubleClickEntry(w_->Dir_In, QFileInfo(dir.path()).fileName()));
@@ -288,14 +288,14 @@ private slots:
         constexpr int kEntries = 100000;
 #endif
         QTemporaryDir dir;
-        QVERIFY(QDir(dir.path()).mkdir(u"plein"_qs));
+        QVERIFY(QDir(dir.path()).mkdir(u"plein"_s));
         for (int i = 0; i < kEntries; ++i) {
             QFile file(dir.filePath(QStringLiteral("plein/f%1.%2")
                                         .arg(i, 6, 10, QChar(u'0'))
                                         .arg(i % 2 ? u"txt" : u"dat")));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        const QString first = dir.filePath(u"plein/f000000.dat"_qs);
+        const QString first = dir.filePath(u"plein/f000000.dat"_s);
         writeFile(first, fixture("demi_exemple.dat"));
         // The window's own patience: the folder takes longer than that to read.
         Listing::setPatience(Listing::kPatience);
@@ -305,22 +305,22 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         StallWatch entering;
-        QVERIFY(doubleClickEntry(w_->Dir_In, u"plein"_qs));
+        QVERIFY(doubleClickEntry(w_->Dir_In, u"plein"_s));
         QVERIFY(settle(*w_));
         const qint64 listed = clock.elapsed();
         QCOMPARE(w_->File_In->names().size(), kEntries / 2);
-        QCOMPARE(w_->File_In->names().value(0), u"f000000.dat"_qs);
+        QCOMPARE(w_->File_In->names().value(0), u"f000000.dat"_s);
         QVERIFY2(entering.worst() < 100, qPrintable(QString::number(entering.worst())));
 
         clock.restart();
-        w_ = showWindow(dir.filePath(u"plein"_qs), messages_);
+        w_ = showWindow(dir.filePath(u"plein"_s), messages_);
         QVERIFY(w_);
         const qint64 shown = clock.elapsed();
         StallWatch starting;
         w_->openFile(first);
         QVERIFY(settle(*w_));
-        QCOMPARE(w_->File_In->selectedName(), u"f000000.dat"_qs);
-        QCOMPARE(w_->Lbl_Commentaire_Fichier->text(), u"Varnel : 12 x 90 - profil d'essai"_qs);
+        QCOMPARE(w_->File_In->selectedName(), u"f000000.dat"_s);
+        QCOMPARE(w_->Lbl_Commentaire_Fichier->text(), u"Varnel : 12 x 90 - profil d'essai"_s);
         QVERIFY2(starting.worst() < 100, qPrintable(QString::number(starting.worst())));
         QVERIFY(messages_.shown.isEmpty());
         qInfo("%d entries: entered in %lld ms (longest stall %lld ms); the window on a file "
@@ -331,15 +331,15 @@ private slots:
     void driveUnmountedWhileSelected()
     {
         QTemporaryDir dir;
-        const QString stick = dir.filePath(u"cle"_qs);
-        QVERIFY(QDir(dir.path()).mkdir(u"cle"_qs));
-        writeFile(stick + u"/demi.dat"_qs, fixture("demi_exemple.dat"));
+        const QString stick = dir.filePath(u"cle"_s);
+        QVERIFY(QDir(dir.path()).mkdir(u"cle"_s));
+        writeFile(stick + u"/demi.dat"_s, fixture("demi_exemple.dat"));
         messages_.shown.clear();
         w_ = std::make_unique<Varnel_Entier>(
-            Drives({{driveRootOf(stick), QString()}, {stick, u"CLE"_qs}}, dir.path()), &messages_);
+            Drives({{driveRootOf(stick), QString()}, {stick, u"CLE"_s}}, dir.path()), &messages_);
         w_->Drv_In->setCurrentIndex(1);
         QCOMPARE(w_->Dir_In->path(), stick);
-        QVERIFY(w_->File_In->selectName(u"demi.dat"_qs));
+        QVERIFY(w_->File_In->selectName(u"demi.dat"_s));
         QVERIFY(QDir(stick).removeRecursively()); // the stick is pulled out
         w_->Drv_In->setCurrentIndex(0);
         QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir.path()));
@@ -354,7 +354,7 @@ private slots:
         // The file chosen on the stick is gone too: its load is refused, nothing else happens.
         QVERIFY(press(w_->Bt_Charge));
         QCOMPARE(messages_.shown.size(), 2);
-        QVERIFY(messages_.shown[1].text.endsWith(u"il n'existe pas ou plus."_qs));
+        QVERIFY(messages_.shown[1].text.endsWith(u"il n'existe pas ou plus."_s));
     }
 
     void savingFaults_data()
@@ -362,23 +362,22 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("reason");
         QTest::newRow("output folder vanished")
-            << u"vanished"_qs << u"le dossier « %1 » n'existe pas."_qs;
-        QTest::newRow("empty name") << u"empty"_qs << u"aucun nom de fichier n'est donné."_qs;
-        QTest::newRow("name of a folder") << u"folder"_qs << u"ce nom est celui d'un dossier."_qs;
+            << u"vanished"_s << u"le dossier « %1 » n'existe pas."_s;
+        QTest::newRow("empty name") << u"empty"_s << u"aucun nom de fichier n'est donné."_s;
+        QTest::newRow("name of a folder") << u"folder"_s << u"ce nom est celui d'un dossier."_s;
         // A separator in the name: a subfolder on Linux, a name that Windows forbids.
-        QTest::newRow("separator leading nowhere") << u"nowhere"_qs
+        QTest::newRow("separator leading nowhere") << u"nowhere"_s
 #ifdef Q_OS_WIN
                                                    << testing::kWindowsForbiddenCharacters;
 #else
-                                                   << u"le dossier « %1/nulle » n'existe pas."_qs;
+                                                   << u"le dossier « %1/nulle » n'existe pas."_s;
 #endif
-        QTest::newRow("disk full device")
-            << u"device"_qs << u"ce n'est pas un fichier ordinaire."_qs;
+        QTest::newRow("disk full device") << u"device"_s << u"ce n'est pas un fichier ordinaire."_s;
         QTest::newRow("file-size limit")
-            << u"limit"_qs << u"le fichier dépasse la taille permise."_qs;
+            << u"limit"_s << u"le fichier dépasse la taille permise."_s;
         QTest::newRow("read-only file system")
-            << u"readonly"_qs
-            << u"impossible d'écrire dans le dossier « %1 » : le support est en lecture seule."_qs;
+            << u"readonly"_s
+            << u"impossible d'écrire dans le dossier « %1 » : le support est en lecture seule."_s;
     }
 
     void savingFaults()
@@ -386,16 +385,16 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, reason);
         QTemporaryDir dir;
-        writeFile(dir.filePath(u"demi.dat"_qs), fixture("demi_exemple.dat"));
-        QVERIFY(QDir(dir.path()).mkdir(u"sortie"_qs));
-        const QString existing = dir.filePath(u"sortie/existant.dat"_qs);
+        writeFile(dir.filePath(u"demi.dat"_s), fixture("demi_exemple.dat"));
+        QVERIFY(QDir(dir.path()).mkdir(u"sortie"_s));
+        const QString existing = dir.filePath(u"sortie/existant.dat"_s);
         writeFile(existing, "earlier");
         openWindow(dir.path());
         generate();
-        QVERIFY(doubleClickEntry(w_->Dir_Out, u"sortie"_qs));
-        QVERIFY(clickEntry(w_->File_Out, u"existant.dat"_qs));
-        QCOMPARE(w_->Txt_File_Out->text(), u"existant.dat"_qs);
-        QString folder = dir.filePath(u"sortie"_qs);
+        QVERIFY(doubleClickEntry(w_->Dir_Out, u"sortie"_s));
+        QVERIFY(clickEntry(w_->File_Out, u"existant.dat"_s));
+        QCOMPARE(w_->Txt_File_Out->text(), u"existant.dat"_s);
+        QString folder = dir.filePath(u"sortie"_s);
 
 #ifdef Q_OS_UNIX
         rlimit saved{};
@@ -405,19 +404,19 @@ private slots:
             QSKIP("/dev/full, file-size limits and mount namespaces are Linux's");
 #endif
         if (fault == u"vanished") {
-            QVERIFY(QFile::rename(existing, dir.filePath(u"existant.dat"_qs)));
+            QVERIFY(QFile::rename(existing, dir.filePath(u"existant.dat"_s)));
             QVERIFY(QDir(folder).removeRecursively());
         } else if (fault == u"empty") {
             w_->Txt_File_Out->clear();
         } else if (fault == u"folder") {
-            QVERIFY(QDir(folder).mkdir(u"sous"_qs));
-            w_->Txt_File_Out->setText(u"sous"_qs);
+            QVERIFY(QDir(folder).mkdir(u"sous"_s));
+            w_->Txt_File_Out->setText(u"sous"_s);
         } else if (fault == u"nowhere") {
-            w_->Txt_File_Out->setText(u"nulle/part.dat"_qs);
+            w_->Txt_File_Out->setText(u"nulle/part.dat"_s);
         } else if (fault == u"device") {
-            QVERIFY(openFolder(*w_, w_->Dir_Out, u"/dev"_qs));
-            folder = u"/dev"_qs;
-            w_->Txt_File_Out->setText(u"full"_qs);
+            QVERIFY(openFolder(*w_, w_->Dir_Out, u"/dev"_s));
+            folder = u"/dev"_s;
+            w_->Txt_File_Out->setText(u"full"_s);
         } else if (fault == u"limit") {
 #ifdef Q_OS_UNIX
             // The signal as a shell leaves it: the save itself must keep it from ending the
@@ -437,7 +436,7 @@ private slots:
         }
         const QString before = describe(*w_);
         const QString target = native(folder) + QDir::separator() + w_->Txt_File_Out->text();
-        const QByteArray kept = contents(fault == u"vanished"   ? dir.filePath(u"existant.dat"_qs)
+        const QByteArray kept = contents(fault == u"vanished"   ? dir.filePath(u"existant.dat"_s)
                                          : fault == u"readonly" ? target
                                                                 : existing);
         messages_.shown.clear();
@@ -449,15 +448,15 @@ private slots:
         QCOMPARE(messages_.shown.size(), 1);
         const Message& message = messages_.shown[0];
         QCOMPARE(message.style, MessageStyle::Critical);
-        QCOMPARE(message.title, u"Sauvegarde impossible"_qs);
+        QCOMPARE(message.title, u"Sauvegarde impossible"_s);
         QCOMPARE(message.text,
                  QStringLiteral("Le fichier « %1 » n'a pas été enregistré : %2")
-                     .arg(target, reason.contains(u"%1"_qs) ? native(reason.arg(folder)) : reason));
+                     .arg(target, reason.contains(u"%1"_s) ? native(reason.arg(folder)) : reason));
         QCOMPARE(describe(*w_), before);
         if (fault == u"limit" || fault == u"readonly")
             QCOMPARE(contents(target), kept);
         if (fault != u"device" && fault != u"readonly")
-            QCOMPARE(contents(fault == u"vanished" ? dir.filePath(u"existant.dat"_qs) : existing),
+            QCOMPARE(contents(fault == u"vanished" ? dir.filePath(u"existant.dat"_s) : existing),
                      QByteArray("earlier"));
 #ifdef Q_OS_UNIX
         struct stat info

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace testing;
 
 // Permission faults, which only an ordinary user meets: CTest runs this as one.
@@ -30,24 +32,24 @@ private slots:
         if (::geteuid() == 0)
             QSKIP("root passes every permission check: run as an ordinary user (CTest does)");
         QVERIFY(dir_.isValid());
-        writeFile(path(u"demi.dat"_qs), fixture("demi_exemple.dat"));
-        writeFile(path(u"cache.dat"_qs), "Varnel : 1 x 2 - a\r\n");
-        QVERIFY(QFile::setPermissions(path(u"cache.dat"_qs), {}));
-        QVERIFY(QDir(dir_.path()).mkdir(u"protege"_qs));
-        writeFile(path(u"protege/existant.dat"_qs), "earlier");
-        writeFile(path(u"protege/lecture-seule.dat"_qs), "earlier");
-        QVERIFY(QFile::setPermissions(path(u"protege/lecture-seule.dat"_qs), QFile::ReadOwner));
-        QVERIFY(QFile::setPermissions(path(u"protege"_qs), QFile::ReadOwner | QFile::ExeOwner));
-        QVERIFY(QDir(dir_.path()).mkdir(u"ouvert"_qs));
-        writeFile(path(u"ouvert/lecture-seule.dat"_qs), "earlier");
-        QVERIFY(QFile::setPermissions(path(u"ouvert/lecture-seule.dat"_qs), QFile::ReadOwner));
-        QVERIFY(QDir(dir_.path()).mkdir(u"secret"_qs));
-        QVERIFY(QFile::setPermissions(path(u"secret"_qs), QFile::WriteOwner | QFile::ExeOwner));
+        writeFile(path(u"demi.dat"_s), fixture("demi_exemple.dat"));
+        writeFile(path(u"cache.dat"_s), "Varnel : 1 x 2 - a\r\n");
+        QVERIFY(QFile::setPermissions(path(u"cache.dat"_s), {}));
+        QVERIFY(QDir(dir_.path()).mkdir(u"protege"_s));
+        writeFile(path(u"protege/existant.dat"_s), "earlier");
+        writeFile(path(u"protege/lecture-seule.dat"_s), "earlier");
+        QVERIFY(QFile::setPermissions(path(u"protege/lecture-seule.dat"_s), QFile::ReadOwner));
+        QVERIFY(QFile::setPermissions(path(u"protege"_s), QFile::ReadOwner | QFile::ExeOwner));
+        QVERIFY(QDir(dir_.path()).mkdir(u"ouvert"_s));
+        writeFile(path(u"ouvert/lecture-seule.dat"_s), "earlier");
+        QVERIFY(QFile::setPermissions(path(u"ouvert/lecture-seule.dat"_s), QFile::ReadOwner));
+        QVERIFY(QDir(dir_.path()).mkdir(u"secret"_s));
+        QVERIFY(QFile::setPermissions(path(u"secret"_s), QFile::WriteOwner | QFile::ExeOwner));
         // A folder that cannot be searched, and a link leading into it.
-        QVERIFY(QDir(dir_.path()).mkdir(u"ferme"_qs));
-        writeFile(path(u"ferme/a.dat"_qs), "earlier");
-        QVERIFY(QFile::setPermissions(path(u"ferme"_qs), QFile::ReadOwner | QFile::WriteOwner));
-        QVERIFY(QFile::link(u"../ferme/a.dat"_qs, path(u"ouvert/vers-ferme.dat"_qs)));
+        QVERIFY(QDir(dir_.path()).mkdir(u"ferme"_s));
+        writeFile(path(u"ferme/a.dat"_s), "earlier");
+        QVERIFY(QFile::setPermissions(path(u"ferme"_s), QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(QFile::link(u"../ferme/a.dat"_s, path(u"ouvert/vers-ferme.dat"_s)));
     }
 
     void init()
@@ -68,24 +70,24 @@ private slots:
 
     void unreadableFile()
     {
-        QVERIFY(clickEntry(w_->File_In, u"cache.dat"_qs));
+        QVERIFY(clickEntry(w_->File_In, u"cache.dat"_s));
         QVERIFY(press(w_->Bt_Charge));
         QCOMPARE(messages_.shown.size(), 1);
         QCOMPARE(messages_.shown[0].text,
                  QStringLiteral("Le fichier « %1 » ne peut pas être ouvert : accès refusé.")
-                     .arg(path(u"cache.dat"_qs)));
+                     .arg(path(u"cache.dat"_s)));
         QCOMPARE(describe(*w_),
-                 u"charge off, process off, sortie fermée, indicateurs [], placeholder"_qs);
+                 u"charge off, process off, sortie fermée, indicateurs [], placeholder"_s);
     }
 
     void unreadableFolder()
     {
         const QString before = describe(*w_);
-        QVERIFY(doubleClickEntry(w_->Dir_In, u"secret"_qs));
+        QVERIFY(doubleClickEntry(w_->Dir_In, u"secret"_s));
         QCOMPARE(messages_.shown.size(), 1);
         QCOMPARE(messages_.shown[0].text,
                  QStringLiteral("Le dossier « %1 » ne peut pas être ouvert : accès refusé.")
-                     .arg(path(u"secret"_qs)));
+                     .arg(path(u"secret"_s)));
         QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir_.path()));
         QCOMPARE(w_->File_In->folder(), QDir::cleanPath(dir_.path()));
         QCOMPARE(describe(*w_), before);
@@ -97,18 +99,18 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
         QTest::newRow("new file in a folder without write permission")
-            << u"protege"_qs << u"nouveau.dat"_qs
-            << u"impossible d'écrire dans le dossier « %1 » : accès refusé."_qs;
+            << u"protege"_s << u"nouveau.dat"_s
+            << u"impossible d'écrire dans le dossier « %1 » : accès refusé."_s;
         QTest::newRow("read-only file in a folder without write permission")
-            << u"protege"_qs << u"lecture-seule.dat"_qs
-            << u"impossible d'écrire dans le dossier « %1 » : accès refusé."_qs;
+            << u"protege"_s << u"lecture-seule.dat"_s
+            << u"impossible d'écrire dans le dossier « %1 » : accès refusé."_s;
         QTest::newRow("read-only file")
-            << u"ouvert"_qs << u"lecture-seule.dat"_qs
-            << u"le fichier existant ne peut pas être remplacé : accès refusé."_qs;
+            << u"ouvert"_s << u"lecture-seule.dat"_s
+            << u"le fichier existant ne peut pas être remplacé : accès refusé."_s;
         // Only "no such file" means a new file: the link is never replaced by a file.
         QTest::newRow("a link into a folder that cannot be searched")
-            << u"ouvert"_qs << u"vers-ferme.dat"_qs
-            << u"impossible de savoir s'il existe déjà : accès refusé."_qs;
+            << u"ouvert"_s << u"vers-ferme.dat"_s
+            << u"impossible de savoir s'il existe déjà : accès refusé."_s;
     }
 
     void savingWithoutPermission()
@@ -127,10 +129,10 @@ private slots:
         QVERIFY(press(w_->Bt_Sauve));
 
         QCOMPARE(messages_.shown.size(), 1);
-        QCOMPARE(messages_.shown[0].title, u"Sauvegarde impossible"_qs);
+        QCOMPARE(messages_.shown[0].title, u"Sauvegarde impossible"_s);
         QCOMPARE(messages_.shown[0].text,
                  QStringLiteral("Le fichier « %1 » n'a pas été enregistré : %2")
-                     .arg(target, reason.contains(u"%1"_qs) ? reason.arg(path(folder)) : reason));
+                     .arg(target, reason.contains(u"%1"_s) ? reason.arg(path(folder)) : reason));
         QCOMPARE(describe(*w_), before);
         QCOMPARE(contents(target), earlier);
         QCOMPARE(QFileInfo(target).symLinkTarget(), leadsTo);
@@ -141,18 +143,18 @@ private slots:
     // shell's redirection would: that file is written in place and stays the same file.
     void savingInAFolderThatForbidsNewFiles()
     {
-        const QString target = path(u"protege/existant.dat"_qs);
+        const QString target = path(u"protege/existant.dat"_s);
         struct stat before
         {
         };
         QCOMPARE(::stat(QFile::encodeName(target).constData(), &before), 0);
-        generateAndChooseOutput(u"protege"_qs, u"existant.dat"_qs);
+        generateAndChooseOutput(u"protege"_s, u"existant.dat"_s);
         if (QTest::currentTestFailed())
             return;
         QVERIFY(press(w_->Bt_Sauve));
 
         QCOMPARE(messages_.shown.size(), 1);
-        QCOMPARE(messages_.shown[0].text, u"Sauvegarde de  31 points effectuée"_qs);
+        QCOMPARE(messages_.shown[0].text, u"Sauvegarde de  31 points effectuée"_s);
         QCOMPARE(contents(target), fixture("entier_exemple.dat"));
         struct stat after
         {
@@ -160,8 +162,8 @@ private slots:
         QCOMPARE(::stat(QFile::encodeName(target).constData(), &after), 0);
         QCOMPARE(after.st_ino, before.st_ino);
         QCOMPARE(after.st_mode, before.st_mode);
-        QCOMPARE(QDir(path(u"protege"_qs)).entryList(QDir::Files | QDir::Hidden),
-                 (QStringList{u"existant.dat"_qs, u"lecture-seule.dat"_qs}));
+        QCOMPARE(QDir(path(u"protege"_s)).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{u"existant.dat"_s, u"lecture-seule.dat"_s}));
     }
 
 private:
@@ -169,7 +171,7 @@ private:
     // clicked, a new name typed.
     void generateAndChooseOutput(const QString& folder, const QString& name)
     {
-        QVERIFY(clickEntry(w_->File_In, u"demi.dat"_qs));
+        QVERIFY(clickEntry(w_->File_In, u"demi.dat"_s));
         QVERIFY(press(w_->Bt_Charge));
         QVERIFY(press(w_->Bt_Process));
         QVERIFY(doubleClickEntry(w_->Dir_Out, folder));

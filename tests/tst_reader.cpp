@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #endif
 
+using namespace Qt::StringLiterals;
+
 using namespace contour;
 
 namespace {
@@ -21,7 +23,8 @@ HalfContourRead readBytes(const QByteArray& bytes)
 {
     QBuffer buffer;
     buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
+    if (!buffer.open(QIODevice::ReadOnly))
+        qFatal("an in-memory buffer refused to open");
     return readHalfContour(buffer);
 }
 
@@ -83,51 +86,51 @@ private slots:
         QTest::addColumn<QList<double>>("points");
 
         QTest::newRow("mark alone")
-            << QByteArray("Varnel :\r\n") << u"Varnel :"_qs << QList<double>{};
+            << QByteArray("Varnel :\r\n") << u"Varnel :"_s << QList<double>{};
         QTest::newRow("mark alone, no line end")
-            << QByteArray("Varnel :") << u"Varnel :"_qs << QList<double>{};
+            << QByteArray("Varnel :") << u"Varnel :"_s << QList<double>{};
         QTest::newRow("blanks before the mark") << QByteArray("  \tVarnel : 12 x 90\r\n0 0\r\n")
-                                                << u"Varnel : 12 x 90"_qs << QList<double>{0, 0};
+                                                << u"Varnel : 12 x 90"_s << QList<double>{0, 0};
         QTest::newRow("comment cut at a comma, rest of line ignored")
-            << QByteArray("Varnel : 12 x 90 - a, b 7\r\n0.5 -0.25\r\n")
-            << u"Varnel : 12 x 90 - a"_qs << QList<double>{0.5, -0.25};
+            << QByteArray("Varnel : 12 x 90 - a, b 7\r\n0.5 -0.25\r\n") << u"Varnel : 12 x 90 - a"_s
+            << QList<double>{0.5, -0.25};
         QTest::newRow("quoted comment keeps its comma")
-            << QByteArray("\"Varnel : 1 x 2 - a, b\" 3 4\r\n1 2\r\n") << u"Varnel : 1 x 2 - a, b"_qs
+            << QByteArray("\"Varnel : 1 x 2 - a, b\" 3 4\r\n1 2\r\n") << u"Varnel : 1 x 2 - a, b"_s
             << QList<double>{1, 2};
         QTest::newRow("quoted comment without its closing quote")
-            << QByteArray("\"Varnel : 1 x 2\r\n1 2\r\n") << u"Varnel : 1 x 2"_qs
+            << QByteArray("\"Varnel : 1 x 2\r\n1 2\r\n") << u"Varnel : 1 x 2"_s
             << QList<double>{1, 2};
         QTest::newRow("blanks ending the comment dropped")
-            << QByteArray("Varnel : 1 x 2 - a  \t\r\n") << u"Varnel : 1 x 2 - a"_qs
+            << QByteArray("Varnel : 1 x 2 - a  \t\r\n") << u"Varnel : 1 x 2 - a"_s
             << QList<double>{};
         QTest::newRow("decimal comma is two numbers")
-            << QByteArray("Varnel :\r\n0,5\r\n") << u"Varnel :"_qs << QList<double>{0, 5};
+            << QByteArray("Varnel :\r\n0,5\r\n") << u"Varnel :"_s << QList<double>{0, 5};
         QTest::newRow("comma between the coordinates")
-            << QByteArray("Varnel :\r\n0.5, -0.25\r\n0.5 ,-0.125\r\n") << u"Varnel :"_qs
+            << QByteArray("Varnel :\r\n0.5, -0.25\r\n0.5 ,-0.125\r\n") << u"Varnel :"_s
             << QList<double>{0.5, -0.25, 0.5, -0.125};
-        QTest::newRow("integers") << QByteArray("Varnel :\r\n1 -2\r\n") << u"Varnel :"_qs
+        QTest::newRow("integers") << QByteArray("Varnel :\r\n1 -2\r\n") << u"Varnel :"_s
                                   << QList<double>{1, -2};
         QTest::newRow("signs, bare fractions, exponents")
-            << QByteArray("Varnel :\r\n+.5 -5.\r\n1.0E-02 -2.5e+1\r\n") << u"Varnel :"_qs
+            << QByteArray("Varnel :\r\n+.5 -5.\r\n1.0E-02 -2.5e+1\r\n") << u"Varnel :"_s
             << QList<double>{0.5, -5, 0.01, -25};
         QTest::newRow("LF line ends")
-            << QByteArray("Varnel :\n1 2\n3 4\n") << u"Varnel :"_qs << QList<double>{1, 2, 3, 4};
+            << QByteArray("Varnel :\n1 2\n3 4\n") << u"Varnel :"_s << QList<double>{1, 2, 3, 4};
         QTest::newRow("CR line ends")
-            << QByteArray("Varnel :\r1 2\r3 4\r") << u"Varnel :"_qs << QList<double>{1, 2, 3, 4};
+            << QByteArray("Varnel :\r1 2\r3 4\r") << u"Varnel :"_s << QList<double>{1, 2, 3, 4};
         QTest::newRow("tabs, blank lines, trailing blanks")
             << QByteArray("Varnel :\r\n\r\n\t1\t2 \t\r\n   \r\n\r\n3 4  \r\n\r\n\r\n")
-            << u"Varnel :"_qs << QList<double>{1, 2, 3, 4};
+            << u"Varnel :"_s << QList<double>{1, 2, 3, 4};
         QTest::newRow("points not tied to lines") << QByteArray("Varnel :\r\n1 2 3\r\n4\r\n")
-                                                  << u"Varnel :"_qs << QList<double>{1, 2, 3, 4};
+                                                  << u"Varnel :"_s << QList<double>{1, 2, 3, 4};
         QTest::newRow("last pair without a line end")
-            << QByteArray("Varnel :\r\n1 2\r\n3 4") << u"Varnel :"_qs << QList<double>{1, 2, 3, 4};
+            << QByteArray("Varnel :\r\n1 2\r\n3 4") << u"Varnel :"_s << QList<double>{1, 2, 3, 4};
         QTest::newRow("UTF-8 comment") << QByteArray("Varnel : 1 x 2 - \xc3\xa9t\xc3\xa9\r\n")
-                                       << u"Varnel : 1 x 2 - été"_qs << QList<double>{};
+                                       << u"Varnel : 1 x 2 - été"_s << QList<double>{};
         QTest::newRow("Windows-1252 comment")
-            << QByteArray("Varnel : 1 x 2 - \xe9t\xe9 \x80\x9c\r\n")
-            << u"Varnel : 1 x 2 - été €œ"_qs << QList<double>{};
+            << QByteArray("Varnel : 1 x 2 - \xe9t\xe9 \x80\x9c\r\n") << u"Varnel : 1 x 2 - été €œ"_s
+            << QList<double>{};
         QTest::newRow("UTF-8 byte-order mark")
-            << QByteArray("\xef\xbb\xbfVarnel : 1 x 2\r\n1 2\r\n") << u"Varnel : 1 x 2"_qs
+            << QByteArray("\xef\xbb\xbfVarnel : 1 x 2\r\n1 2\r\n") << u"Varnel : 1 x 2"_s
             << QList<double>{1, 2};
     }
 
@@ -138,7 +141,7 @@ private slots:
         QFETCH(QList<double>, points);
         const auto read = readBytes(bytes);
         QVERIFY2(read.accepted(), read.accepted() ? "" : qPrintable(read.refusal->text));
-        QCOMPARE(read.comment.value_or(u"<none>"_qs), comment);
+        QCOMPARE(read.comment.value_or(u"<none>"_s), comment);
         QCOMPARE(flatten(read), points);
     }
 
@@ -154,9 +157,9 @@ private slots:
         QTest::newRow("shorter than the mark") << QByteArray("Varnel\r\n") << mark;
         QTest::newRow("mark on the second line") << QByteArray("\r\nVarnel :\r\n") << mark;
         QTest::newRow("not a number") << QByteArray("Varnel :\r\n1 2\r\n0.5 abc\r\n")
-                                      << u"Ligne 3 : nombre attendu, « abc » trouvé."_qs;
+                                      << u"Ligne 3 : nombre attendu, « abc » trouvé."_s;
         QTest::newRow("decimal comma then text") << QByteArray("Varnel :\r\n0,5x 1\r\n")
-                                                 << u"Ligne 2 : nombre attendu, « 5x » trouvé."_qs;
+                                                 << u"Ligne 2 : nombre attendu, « 5x » trouvé."_s;
         for (const char* token : {"nan", "inf", "1e400", "0x10", "1.2.3", "--1", "1e", ".", "1-"}) {
             QTest::addRow("token %s", token)
                 << (QByteArray("Varnel :\r\n1 ") + token + "\r\n")
@@ -165,20 +168,19 @@ private slots:
         }
         QTest::newRow("beyond single precision")
             << QByteArray("Varnel :\r\n1 -3.5e38\r\n")
-            << u"Ligne 2 : « -3.5e38 » dépasse les nombres en simple précision."_qs;
+            << u"Ligne 2 : « -3.5e38 » dépasse les nombres en simple précision."_s;
         QTest::newRow("odd count")
             << QByteArray("Varnel :\r\n1 2\r\n3\r\n\r\n")
-            << u"Ligne 3 : le dernier point n'a pas d'ordonnée (nombre impair de valeurs)."_qs;
+            << u"Ligne 3 : le dernier point n'a pas d'ordonnée (nombre impair de valeurs)."_s;
         QTest::newRow("two commas") << QByteArray("Varnel :\r\n1,,2\r\n")
-                                    << u"Ligne 2 : nombre attendu, champ vide trouvé."_qs;
+                                    << u"Ligne 2 : nombre attendu, champ vide trouvé."_s;
         QTest::newRow("comma ending a line") << QByteArray("Varnel :\r\n1 2,\r\n3 4\r\n")
-                                             << u"Ligne 2 : nombre attendu, champ vide trouvé."_qs;
-        QTest::newRow("comma starting a line")
-            << QByteArray("Varnel :\r\n1 2\r\n,3 4\r\n")
-            << u"Ligne 3 : nombre attendu, champ vide trouvé."_qs;
+                                             << u"Ligne 2 : nombre attendu, champ vide trouvé."_s;
+        QTest::newRow("comma starting a line") << QByteArray("Varnel :\r\n1 2\r\n,3 4\r\n")
+                                               << u"Ligne 3 : nombre attendu, champ vide trouvé."_s;
         QTest::newRow("1001 points")
             << pointsFile(1001)
-            << u"Le fichier contient plus de 1000 points (le point 1001 commence à la ligne 1002)."_qs;
+            << u"Le fichier contient plus de 1000 points (le point 1001 commence à la ligne 1002)."_s;
         QTest::newRow("line too long")
             << (QByteArray("Varnel :\r\n1 ") + QByteArray(kMaxLineBytes + 10, '1') + "\r\n")
             << QStringLiteral("Ligne 2 : ligne trop longue (plus de %1 octets).")
@@ -192,7 +194,7 @@ private slots:
         const auto read = readBytes(bytes);
         QVERIFY(!read.accepted());
         QCOMPARE(read.refusal->text, message);
-        QCOMPARE(read.refusal->title, u"Impossible de continuer"_qs);
+        QCOMPARE(read.refusal->title, u"Impossible de continuer"_s);
         QCOMPARE(read.refusal->style, MessageStyle::Critical);
         QVERIFY(read.x.empty() && read.y.empty());
     }
@@ -216,14 +218,14 @@ private slots:
             ++drawn;
         };
         storeHalfContour(state, readBytes("Varnel : second\r\n5 6\r\n7 x\r\n"), count);
-        QCOMPARE(state.Commentaire_In, u"Varnel : second"_qs);
+        QCOMPARE(state.Commentaire_In, u"Varnel : second"_s);
         QCOMPARE(state.Nb_In, qint16(2));
         QCOMPARE(state.X_In[1], 1.0);
         QCOMPARE(state.Y_In[2], 4.0);
         QCOMPARE(drawn, 0);
 
         storeHalfContour(state, readBytes("varnel : third\r\n"), count);
-        QCOMPARE(state.Commentaire_In, u"varnel : third"_qs);
+        QCOMPARE(state.Commentaire_In, u"varnel : third"_s);
         QCOMPARE(state.X_In[2], 3.0);
     }
 
@@ -258,15 +260,15 @@ private slots:
 
         QTest::newRow("endless points")
             << QByteArray("Varnel :\n") << QByteArray("0.5 -0.25\n")
-            << u"Le fichier contient plus de 1000 points"_qs << qint64(128 * 1024);
+            << u"Le fichier contient plus de 1000 points"_s << qint64(128 * 1024);
         QTest::newRow("endless single line")
-            << QByteArray("Varnel :\n") << QByteArray("1") << u"Ligne 2 : ligne trop longue"_qs
+            << QByteArray("Varnel :\n") << QByteArray("1") << u"Ligne 2 : ligne trop longue"_s
             << qint64(kMaxLineBytes + 128 * 1024);
         QTest::newRow("endless blank lines")
-            << QByteArray("Varnel :\n") << QByteArray("\n") << u"Fichier trop volumineux"_qs
+            << QByteArray("Varnel :\n") << QByteArray("\n") << u"Fichier trop volumineux"_s
             << qint64(kMaxFileBytes + 128 * 1024);
         QTest::newRow("endless first line")
-            << QByteArray() << QByteArray("Varnel") << u"Ligne 1 : ligne trop longue"_qs
+            << QByteArray() << QByteArray("Varnel") << u"Ligne 1 : ligne trop longue"_s
             << qint64(kMaxLineBytes + 128 * 1024);
     }
 
@@ -287,10 +289,10 @@ private slots:
     {
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("start");
-        QTest::newRow("missing file") << u"missing"_qs << u"Le fichier « "_qs;
-        QTest::newRow("folder") << u"folder"_qs << u"« "_qs;
-        QTest::newRow("fifo") << u"fifo"_qs << u"« "_qs;
-        QTest::newRow("endless device") << u"/dev/zero"_qs << u"« /dev/zero »"_qs;
+        QTest::newRow("missing file") << u"missing"_s << u"Le fichier « "_s;
+        QTest::newRow("folder") << u"folder"_s << u"« "_s;
+        QTest::newRow("fifo") << u"fifo"_s << u"« "_s;
+        QTest::newRow("endless device") << u"/dev/zero"_s << u"« /dev/zero »"_s;
     }
 
     void filesThatCannotBeRead()
@@ -299,14 +301,14 @@ private slots:
         QFETCH(QString, start);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        QString path = what.startsWith(u'/') ? what : dir.filePath(what + u".dat"_qs);
-        if (what == u"folder"_qs)
-            QVERIFY(QDir(dir.path()).mkdir(u"folder.dat"_qs));
+        QString path = what.startsWith(u'/') ? what : dir.filePath(what + u".dat"_s);
+        if (what == u"folder"_s)
+            QVERIFY(QDir(dir.path()).mkdir(u"folder.dat"_s));
 #ifdef Q_OS_UNIX
-        if (what == u"fifo"_qs)
+        if (what == u"fifo"_s)
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
 #else
-        if (what == u"fifo"_qs || what.startsWith(u'/'))
+        if (what == u"fifo"_s || what.startsWith(u'/'))
             QSKIP("FIFOs and /dev/zero exist on POSIX systems only");
 #endif
         const auto read = readHalfContour(path);
@@ -314,19 +316,19 @@ private slots:
         QVERIFY(!read.comment.has_value());
         QVERIFY2(read.refusal->text.startsWith(start), qPrintable(read.refusal->text));
         QVERIFY(read.refusal->text.contains(path));
-        QCOMPARE(read.refusal->title, u"Impossible de continuer"_qs);
+        QCOMPARE(read.refusal->title, u"Impossible de continuer"_s);
     }
 
     void readsAFileFromDisk()
     {
         QTemporaryDir dir;
-        QFile file(dir.filePath(u"demi.dat"_qs));
+        QFile file(dir.filePath(u"demi.dat"_s));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("Varnel : 12 x 90 - disque\r\n0.25 -0.125\r\n");
         file.close();
         const auto read = readHalfContour(file.fileName());
         QVERIFY(read.accepted());
-        QCOMPARE(*read.comment, u"Varnel : 12 x 90 - disque"_qs);
+        QCOMPARE(*read.comment, u"Varnel : 12 x 90 - disque"_s);
         QCOMPARE(flatten(read), (QList<double>{0.25, -0.125}));
     }
 };

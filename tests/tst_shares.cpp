@@ -24,6 +24,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace testing;
 
 namespace {
@@ -32,12 +34,12 @@ constexpr qint64 kLongestStall = 100; // ms
 
 int threadCount()
 {
-    return int(QDir(u"/proc/self/task"_qs).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    return int(QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
 bool mounted(const QString& point)
 {
-    QFile table(u"/proc/self/mountinfo"_qs);
+    QFile table(u"/proc/self/mountinfo"_s);
     return table.open(QIODevice::ReadOnly) &&
            table.readAll().contains(' ' + QFile::encodeName(point) + ' ');
 }
@@ -78,22 +80,22 @@ private slots:
             outer == ours)
             QSKIP("a share that hangs is mounted only in a mount namespace of the test's own, "
                   "which CTest makes (with_test_mounts.sh)");
-        if (!QFile::exists(u"/dev/fuse"_qs))
+        if (!QFile::exists(u"/dev/fuse"_s))
             QSKIP("no /dev/fuse here");
         // The window's own patience: these tests are about disks that do not answer at once.
         Listing::setPatience(Listing::kPatience);
-        local_ = dir_.filePath(u"local"_qs);
-        backing_ = dir_.filePath(u"fond"_qs);
-        share_ = dir_.filePath(u"partage"_qs);
-        control_ = dir_.filePath(u"controle"_qs);
+        local_ = dir_.filePath(u"local"_s);
+        backing_ = dir_.filePath(u"fond"_s);
+        share_ = dir_.filePath(u"partage"_s);
+        control_ = dir_.filePath(u"controle"_s);
         for (const QString& folder : {local_, backing_, share_})
             QVERIFY(QDir().mkpath(folder));
-        writeFile(local_ + u"/demi.dat"_qs, fixture("demi_exemple.dat"));
-        QVERIFY(QDir().mkpath(backing_ + u"/profils"_qs));
+        writeFile(local_ + u"/demi.dat"_s, fixture("demi_exemple.dat"));
+        QVERIFY(QDir().mkpath(backing_ + u"/profils"_s));
         setShare("0");
         fs_.setProcessChannelMode(QProcess::ForwardedChannels);
-        fs_.start(QStringLiteral(SLOWFS_PROGRAM), {backing_, control_, share_, u"-o"_qs,
-                                                   u"fsname=//serveur/partage,subtype=sshfs"_qs});
+        fs_.start(QStringLiteral(SLOWFS_PROGRAM), {backing_, control_, share_, u"-o"_s,
+                                                   u"fsname=//serveur/partage,subtype=sshfs"_s});
         QVERIFY(fs_.waitForStarted());
         QVERIFY2(QTest::qWaitFor([this] { return mounted(share_); }, 10000),
                  "the share was never mounted");
@@ -137,7 +139,7 @@ private slots:
                             10000),
             qPrintable(w->Drv_In->itemText(share)));
         QCOMPARE(w->Dir_In->path(), local_);
-        QCOMPARE(w->File_In->names(), QStringList{u"demi.dat"_qs});
+        QCOMPARE(w->File_In->names(), QStringList{u"demi.dat"_s});
         QVERIFY2(watch.worst() < kLongestStall, qPrintable(QString::number(watch.worst())));
         qInfo("started beside a share that hangs in %lld ms; longest stall since %lld ms", started,
               watch.worst());
@@ -181,7 +183,7 @@ private slots:
         w->Drv_In->setCurrentIndex(share);
         QVERIFY(settle(*w));
         QCOMPARE(w->Dir_In->path(), share_);
-        QVERIFY(w->Dir_In->texts().contains(u"profils"_qs));
+        QVERIFY(w->Dir_In->texts().contains(u"profils"_s));
         QCOMPARE(w->Drv_In->itemText(share), share_);
         QVERIFY(messages_.shown.isEmpty());
         qInfo("a hundred picks of a share that hangs: %d threads (%d before), longest stall %lld "
@@ -196,16 +198,16 @@ private slots:
     {
         auto w = openWindow();
         QVERIFY(w);
-        QVERIFY(clickEntry(w->File_In, u"demi.dat"_qs));
+        QVERIFY(clickEntry(w->File_In, u"demi.dat"_s));
         QVERIFY(press(w->Bt_Charge));
         QVERIFY(press(w->Bt_Process));
         StallWatch watch;
         setShare("2000");
-        emit w->Dir_Out->openRequested(share_ + u"/profils"_qs);
+        emit w->Dir_Out->openRequested(share_ + u"/profils"_s);
         QCOMPARE(w->Dir_Out->path(), local_);
         QVERIFY(settle(*w));
-        QCOMPARE(w->Dir_Out->path(), share_ + u"/profils"_qs);
-        QCOMPARE(w->File_Out->folder(), share_ + u"/profils"_qs);
+        QCOMPARE(w->Dir_Out->path(), share_ + u"/profils"_s);
+        QCOMPARE(w->File_Out->folder(), share_ + u"/profils"_s);
 
         setShare("300");
         messages_.shown.clear();
@@ -216,9 +218,9 @@ private slots:
         QVERIFY(settle(*w));
         QVERIFY(!w->isVisible()); // closed once saved
         QCOMPARE(messages_.shown.size(), 1);
-        QCOMPARE(messages_.shown[0].text, u"Sauvegarde de  31 points effectuée"_qs);
+        QCOMPARE(messages_.shown[0].text, u"Sauvegarde de  31 points effectuée"_s);
         setShare("0");
-        QCOMPARE(contents(backing_ + u"/profils/Varnel entier 12 x 180.dat"_qs),
+        QCOMPARE(contents(backing_ + u"/profils/Varnel entier 12 x 180.dat"_s),
                  fixture("entier_exemple.dat"));
         QVERIFY2(watch.worst() < kLongestStall, qPrintable(QString::number(watch.worst())));
         qInfo("entered a folder of a 2 s share and saved into a 0.3 s one: longest stall %lld ms",
@@ -229,11 +231,11 @@ private slots:
     // after the deadline, the load is refused with its reason, and the window takes input again.
     void aLoadFromADeadShare()
     {
-        writeFile(backing_ + u"/profils/demi.dat"_qs, fixture("demi_exemple.dat"));
+        writeFile(backing_ + u"/profils/demi.dat"_s, fixture("demi_exemple.dat"));
         auto w = openWindow();
         QVERIFY(w);
-        QVERIFY(openFolder(*w, w->Dir_In, share_ + u"/profils"_qs));
-        QVERIFY(clickEntry(w->File_In, u"demi.dat"_qs));
+        QVERIFY(openFolder(*w, w->Dir_In, share_ + u"/profils"_s));
+        QVERIFY(clickEntry(w->File_In, u"demi.dat"_s));
         StallWatch watch;
         setShare("hang");
         QVERIFY(press(w->Bt_Charge));
@@ -244,9 +246,9 @@ private slots:
         QCOMPARE(messages_.shown[0].text,
                  QStringLiteral("Le fichier « %1 » ne peut pas être ouvert : le support ne répond "
                                 "pas.")
-                     .arg(share_ + u"/profils/demi.dat"_qs));
+                     .arg(share_ + u"/profils/demi.dat"_s));
         QCOMPARE(describe(*w),
-                 u"charge off, process off, sortie fermée, indicateurs [], placeholder"_qs);
+                 u"charge off, process off, sortie fermée, indicateurs [], placeholder"_s);
         QVERIFY2(watch.worst() < kLongestStall, qPrintable(QString::number(watch.worst())));
     }
 
@@ -254,21 +256,21 @@ private slots:
     // left is cleared only once it is a day old: a run on another machine may still write it.
     void leftoversOnAShareWaitADay()
     {
-        const QString folder = share_ + u"/restes"_qs;
+        const QString folder = share_ + u"/restes"_s;
         QVERIFY(QDir().mkpath(folder));
-        const QString leftover = folder + u"/.varnel-4242-0123456789abcdef.tmp"_qs;
+        const QString leftover = folder + u"/.varnel-4242-0123456789abcdef.tmp"_s;
         writeFile(leftover, "half");
         QVERIFY(
-            contour::writeKeepingIdentity(folder + u"/a.dat"_qs, "new\r\n").newContentsInPlace());
+            contour::writeKeepingIdentity(folder + u"/a.dat"_s, "new\r\n").newContentsInPlace());
         QVERIFY(QFile::exists(leftover)); // fresh: perhaps another machine's, still at work
         const timespec old[2] = {{::time(nullptr) - 2 * 86400, 0},
                                  {::time(nullptr) - 2 * 86400, 0}};
         QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(leftover).constData(), old, 0), 0);
         QVERIFY(
-            contour::writeKeepingIdentity(folder + u"/a.dat"_qs, "newer\r\n").newContentsInPlace());
+            contour::writeKeepingIdentity(folder + u"/a.dat"_s, "newer\r\n").newContentsInPlace());
         QVERIFY(!QFile::exists(leftover));
-        QCOMPARE(contents(folder + u"/a.dat"_qs), QByteArray("newer\r\n"));
-        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"a.dat"_qs});
+        QCOMPARE(contents(folder + u"/a.dat"_s), QByteArray("newer\r\n"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"a.dat"_s});
     }
 };
 

@@ -23,6 +23,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 using namespace window;
 using namespace testing;
 
@@ -98,20 +100,20 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir_.isValid());
-        writeFile(path(u"demi.dat"_qs), fixture("demi_exemple.dat"));
-        writeFile(path(u"autre.dat"_qs),
+        writeFile(path(u"demi.dat"_s), fixture("demi_exemple.dat"));
+        writeFile(path(u"autre.dat"_s),
                   "Varnel : 10 x 20 - autre\r\n0 0\r\n0.5 -0.2\r\n1 -0.1\r\n0.8 -0.05\r\n");
-        writeFile(path(u"refus.dat"_qs), "Profil : 12 x 90\r\n0 0\r\n");
-        writeFile(path(u"malforme.dat"_qs), "Varnel : 12 x 90 - a\r\n0 0\r\n0.5 abc\r\n");
-        writeFile(path(u"sansorigine.dat"_qs),
+        writeFile(path(u"refus.dat"_s), "Profil : 12 x 90\r\n0 0\r\n");
+        writeFile(path(u"malforme.dat"_s), "Varnel : 12 x 90 - a\r\n0 0\r\n0.5 abc\r\n");
+        writeFile(path(u"sansorigine.dat"_s),
                   "Varnel : 12 x 90 - a\r\n1 0\r\n0.5 -0.2\r\n0.2 -0.1\r\n0.1 -0.05\r\n");
-        writeFile(path(u"titre.dat"_qs),
+        writeFile(path(u"titre.dat"_s),
                   "Varnel : douze x 90 - a\r\n1 0\r\n0.5 -0.2\r\n0.2 -0.1\r\n0 0\r\n");
-        writeFile(path(u"Zeta.DAT"_qs), "Varnel : 1 x 2 - z\r\n");
-        writeFile(path(u"notes.txt"_qs), "pas un DAT");
-        QVERIFY(QDir(dir_.path()).mkpath(u"sous"_qs));
-        QVERIFY(QDir(dir_.path()).mkpath(u"Sortie"_qs));
-        writeFile(path(u"sous/inner.dat"_qs), "Varnel : 1 x 1 - interne\r\n");
+        writeFile(path(u"Zeta.DAT"_s), "Varnel : 1 x 2 - z\r\n");
+        writeFile(path(u"notes.txt"_s), "pas un DAT");
+        QVERIFY(QDir(dir_.path()).mkpath(u"sous"_s));
+        QVERIFY(QDir(dir_.path()).mkpath(u"Sortie"_s));
+        writeFile(path(u"sous/inner.dat"_s), "Varnel : 1 x 1 - interne\r\n");
     }
 
     void init()
@@ -125,24 +127,24 @@ private slots:
     void createdWindow()
     {
         QCOMPARE(w_->windowTitle(),
-                 u"Génération de fichiers DAT de varnels entiers à partir de demi varnels. "_qs +
+                 u"Génération de fichiers DAT de varnels entiers à partir de demi varnels. "_s +
                      QString::fromUtf16(contour::kVersion));
         QCOMPARE(w_->size(), QSize(550, 406));
         QCOMPARE(w_->minimumSize(), w_->maximumSize());
         QVERIFY(!w_->windowIcon().isNull());
         QCOMPARE(describe(*w_),
-                 u"charge off, process off, sortie fermée, indicateurs [], placeholder"_qs);
+                 u"charge off, process off, sortie fermée, indicateurs [], placeholder"_s);
         QCOMPARE(w_->focusWidget(), static_cast<QWidget*>(w_->Drv_In));
-        QCOMPARE(w_->Txt_File_Out->text(), u"-- Nouveau fichier --"_qs);
-        QCOMPARE(w_->Bt_Charge->text(), u"Charger le fichier \"Demi-Varnel\""_qs);
-        QCOMPARE(w_->Bt_Process->text(), u"Générer le fichier \"Varnel Entier\""_qs);
-        QCOMPARE(w_->Bt_Sauve->text(), u"Sauver le fichier"_qs);
-        QCOMPARE(w_->Label1->text(), u"Fichier à traiter"_qs);
-        QCOMPARE(w_->Label2->text(), u"Fichier à sauver"_qs);
+        QCOMPARE(w_->Txt_File_Out->text(), u"-- Nouveau fichier --"_s);
+        QCOMPARE(w_->Bt_Charge->text(), u"Charger le fichier \"Demi-Varnel\""_s);
+        QCOMPARE(w_->Bt_Process->text(), u"Générer le fichier \"Varnel Entier\""_s);
+        QCOMPARE(w_->Bt_Sauve->text(), u"Sauver le fichier"_s);
+        QCOMPARE(w_->Label1->text(), u"Fichier à traiter"_s);
+        QCOMPARE(w_->Label2->text(), u"Fichier à sauver"_s);
         // Both columns show the start folder, its files matching *.dat in any case, sorted.
-        const QStringList expected{u"autre.dat"_qs, u"demi.dat"_qs,        u"malforme.dat"_qs,
-                                   u"refus.dat"_qs, u"sansorigine.dat"_qs, u"titre.dat"_qs,
-                                   u"Zeta.DAT"_qs};
+        const QStringList expected{u"autre.dat"_s, u"demi.dat"_s,        u"malforme.dat"_s,
+                                   u"refus.dat"_s, u"sansorigine.dat"_s, u"titre.dat"_s,
+                                   u"Zeta.DAT"_s};
         for (FileList* files : {w_->File_In, w_->File_Out}) {
             QCOMPARE(files->names(), expected);
             QVERIFY(files->selectedName().isEmpty());
@@ -181,11 +183,10 @@ private slots:
             shownIcon = int(seen->icon());
             seen->button(QMessageBox::Ok)->click();
         });
-        boxes.show(
-            {u"Sauvegarde de  4 points effectuée"_qs, u"/tmp/a.dat"_qs, MessageStyle(style)});
+        boxes.show({u"Sauvegarde de  4 points effectuée"_s, u"/tmp/a.dat"_s, MessageStyle(style)});
         QVERIFY(seen);
-        QCOMPARE(text, u"Sauvegarde de  4 points effectuée"_qs);
-        QCOMPARE(title, u"/tmp/a.dat"_qs);
+        QCOMPARE(text, u"Sauvegarde de  4 points effectuée"_s);
+        QCOMPARE(title, u"/tmp/a.dat"_s);
         QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(shownIcon, icon);
     }
@@ -194,25 +195,25 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("rect");
-        QTest::newRow("Label1") << u"Label1"_qs << QRect(8, 8, 81, 17);
+        QTest::newRow("Label1") << u"Label1"_s << QRect(8, 8, 81, 17);
         QTest::newRow("Lbl_Commentaire_Fichier")
-            << u"Lbl_Commentaire_Fichier"_qs << QRect(296, 8, 233, 17);
-        QTest::newRow("Drv_In") << u"Drv_In"_qs << QRect(8, 24, 129, 21);
-        QTest::newRow("File_In") << u"File_In"_qs << QRect(144, 24, 145, 136);
-        QTest::newRow("Trace_In") << u"Trace_In"_qs << QRect(296, 24, 250, 130);
-        QTest::newRow("Dir_In") << u"Dir_In"_qs << QRect(8, 48, 129, 111);
-        QTest::newRow("Trace_Out") << u"Trace_Out"_qs << QRect(296, 152, 250, 250);
-        QTest::newRow("Img_Charger") << u"Img_Charger"_qs << QRect(0, 160, 30, 30);
-        QTest::newRow("Bt_Charge") << u"Bt_Charge"_qs << QRect(40, 160, 249, 25);
-        QTest::newRow("Img_Generer") << u"Img_Generer"_qs << QRect(0, 184, 30, 30);
-        QTest::newRow("Bt_Process") << u"Bt_Process"_qs << QRect(40, 184, 249, 25);
-        QTest::newRow("Label2") << u"Label2"_qs << QRect(8, 216, 89, 17);
-        QTest::newRow("Drv_Out") << u"Drv_Out"_qs << QRect(8, 232, 129, 21);
-        QTest::newRow("File_Out") << u"File_Out"_qs << QRect(144, 232, 145, 136);
-        QTest::newRow("Dir_Out") << u"Dir_Out"_qs << QRect(8, 256, 129, 111);
-        QTest::newRow("Img_Sauver") << u"Img_Sauver"_qs << QRect(0, 376, 30, 30);
-        QTest::newRow("Bt_Sauve") << u"Bt_Sauve"_qs << QRect(40, 376, 97, 25);
-        QTest::newRow("Txt_File_Out") << u"Txt_File_Out"_qs << QRect(144, 376, 145, 25);
+            << u"Lbl_Commentaire_Fichier"_s << QRect(296, 8, 233, 17);
+        QTest::newRow("Drv_In") << u"Drv_In"_s << QRect(8, 24, 129, 21);
+        QTest::newRow("File_In") << u"File_In"_s << QRect(144, 24, 145, 136);
+        QTest::newRow("Trace_In") << u"Trace_In"_s << QRect(296, 24, 250, 130);
+        QTest::newRow("Dir_In") << u"Dir_In"_s << QRect(8, 48, 129, 111);
+        QTest::newRow("Trace_Out") << u"Trace_Out"_s << QRect(296, 152, 250, 250);
+        QTest::newRow("Img_Charger") << u"Img_Charger"_s << QRect(0, 160, 30, 30);
+        QTest::newRow("Bt_Charge") << u"Bt_Charge"_s << QRect(40, 160, 249, 25);
+        QTest::newRow("Img_Generer") << u"Img_Generer"_s << QRect(0, 184, 30, 30);
+        QTest::newRow("Bt_Process") << u"Bt_Process"_s << QRect(40, 184, 249, 25);
+        QTest::newRow("Label2") << u"Label2"_s << QRect(8, 216, 89, 17);
+        QTest::newRow("Drv_Out") << u"Drv_Out"_s << QRect(8, 232, 129, 21);
+        QTest::newRow("File_Out") << u"File_Out"_s << QRect(144, 232, 145, 136);
+        QTest::newRow("Dir_Out") << u"Dir_Out"_s << QRect(8, 256, 129, 111);
+        QTest::newRow("Img_Sauver") << u"Img_Sauver"_s << QRect(0, 376, 30, 30);
+        QTest::newRow("Bt_Sauve") << u"Bt_Sauve"_s << QRect(40, 376, 97, 25);
+        QTest::newRow("Txt_File_Out") << u"Txt_File_Out"_s << QRect(144, 376, 145, 25);
     }
 
     void geometry()
@@ -236,61 +237,58 @@ private slots:
         QTest::addColumn<QStringList>("actions");
         QTest::addColumn<QString>("state");
         const QString fileChosen =
-            u"charge on, process off, sortie fermée, indicateurs [Charger], placeholder"_qs;
+            u"charge on, process off, sortie fermée, indicateurs [Charger], placeholder"_s;
         const QString loaded =
-            u"charge on, process on, sortie fermée, indicateurs [Generer], commentaire"_qs;
+            u"charge on, process on, sortie fermée, indicateurs [Generer], commentaire"_s;
         const QString generated =
-            u"charge on, process on, sortie ouverte, indicateurs [Sauver], commentaire"_qs;
+            u"charge on, process on, sortie ouverte, indicateurs [Sauver], commentaire"_s;
         const QString refused =
-            u"charge off, process off, sortie fermée, indicateurs [], placeholder"_qs;
+            u"charge off, process off, sortie fermée, indicateurs [], placeholder"_s;
         const QString generationRefused =
-            u"charge on, process off, sortie fermée, indicateurs [Generer], placeholder"_qs;
+            u"charge on, process off, sortie fermée, indicateurs [Generer], placeholder"_s;
 
-        QTest::newRow("file chosen") << QStringList{u"select demi.dat"_qs} << fileChosen;
-        QTest::newRow("loaded") << QStringList{u"select demi.dat"_qs, u"load"_qs} << loaded;
-        QTest::newRow("double-click loads") << QStringList{u"open demi.dat"_qs} << loaded;
+        QTest::newRow("file chosen") << QStringList{u"select demi.dat"_s} << fileChosen;
+        QTest::newRow("loaded") << QStringList{u"select demi.dat"_s, u"load"_s} << loaded;
+        QTest::newRow("double-click loads") << QStringList{u"open demi.dat"_s} << loaded;
         QTest::newRow("generated")
-            << QStringList{u"select demi.dat"_qs, u"load"_qs, u"generate"_qs} << generated;
+            << QStringList{u"select demi.dat"_s, u"load"_s, u"generate"_s} << generated;
         QTest::newRow("saved: no change")
-            << QStringList{u"select demi.dat"_qs, u"load"_qs, u"generate"_qs, u"save"_qs}
-            << generated;
-        QTest::newRow("load refused") << QStringList{u"select refus.dat"_qs, u"load"_qs} << refused;
+            << QStringList{u"select demi.dat"_s, u"load"_s, u"generate"_s, u"save"_s} << generated;
+        QTest::newRow("load refused") << QStringList{u"select refus.dat"_s, u"load"_s} << refused;
         QTest::newRow("file chosen after a refusal")
-            << QStringList{u"select refus.dat"_qs, u"load"_qs, u"select refus.dat"_qs}
-            << fileChosen;
+            << QStringList{u"select refus.dat"_s, u"load"_s, u"select refus.dat"_s} << fileChosen;
         QTest::newRow("loaded: selecting shows two indicators")
-            << QStringList{u"select demi.dat"_qs, u"load"_qs, u"select autre.dat"_qs}
-            << u"charge on, process on, sortie fermée, indicateurs [Charger Generer], commentaire"_qs;
+            << QStringList{u"select demi.dat"_s, u"load"_s, u"select autre.dat"_s}
+            << u"charge on, process on, sortie fermée, indicateurs [Charger Generer], commentaire"_s;
         QTest::newRow("generated: selecting shows two indicators")
-            << QStringList{u"select demi.dat"_qs, u"load"_qs, u"generate"_qs,
-                           u"select autre.dat"_qs}
-            << u"charge on, process on, sortie ouverte, indicateurs [Charger Sauver], commentaire"_qs;
+            << QStringList{u"select demi.dat"_s, u"load"_s, u"generate"_s, u"select autre.dat"_s}
+            << u"charge on, process on, sortie ouverte, indicateurs [Charger Sauver], commentaire"_s;
         QTest::newRow("refused after a generation keeps the output side open")
-            << QStringList{u"select demi.dat"_qs, u"load"_qs, u"generate"_qs,
-                           u"select refus.dat"_qs, u"load"_qs}
-            << u"charge off, process off, sortie ouverte, indicateurs [], placeholder"_qs;
+            << QStringList{u"select demi.dat"_s, u"load"_s, u"generate"_s, u"select refus.dat"_s,
+                           u"load"_s}
+            << u"charge off, process off, sortie ouverte, indicateurs [], placeholder"_s;
         QTest::newRow("malformed after a generation keeps the output side open")
-            << QStringList{u"select demi.dat"_qs, u"load"_qs, u"generate"_qs,
-                           u"select malforme.dat"_qs, u"load"_qs}
-            << u"charge off, process off, sortie ouverte, indicateurs [], placeholder"_qs;
+            << QStringList{u"select demi.dat"_s, u"load"_s, u"generate"_s, u"select malforme.dat"_s,
+                           u"load"_s}
+            << u"charge off, process off, sortie ouverte, indicateurs [], placeholder"_s;
         QTest::newRow("file chosen from a refusal with the output side open")
-            << QStringList{u"select demi.dat"_qs,  u"load"_qs, u"generate"_qs,
-                           u"select refus.dat"_qs, u"load"_qs, u"select demi.dat"_qs}
-            << u"charge on, process off, sortie ouverte, indicateurs [Charger], placeholder"_qs;
+            << QStringList{u"select demi.dat"_s,  u"load"_s, u"generate"_s,
+                           u"select refus.dat"_s, u"load"_s, u"select demi.dat"_s}
+            << u"charge on, process off, sortie ouverte, indicateurs [Charger], placeholder"_s;
         QTest::newRow("accepted load closes the output side")
-            << QStringList{u"select demi.dat"_qs, u"load"_qs, u"generate"_qs, u"load"_qs} << loaded;
+            << QStringList{u"select demi.dat"_s, u"load"_s, u"generate"_s, u"load"_s} << loaded;
         QTest::newRow("no origin")
-            << QStringList{u"select sansorigine.dat"_qs, u"load"_qs, u"generate"_qs}
+            << QStringList{u"select sansorigine.dat"_s, u"load"_s, u"generate"_s}
             << generationRefused;
         QTest::newRow("unreadable title")
-            << QStringList{u"select titre.dat"_qs, u"load"_qs, u"generate"_qs} << generationRefused;
+            << QStringList{u"select titre.dat"_s, u"load"_s, u"generate"_s} << generationRefused;
         QTest::newRow("generation refused after a selection")
-            << QStringList{u"select sansorigine.dat"_qs, u"load"_qs, u"select demi.dat"_qs,
-                           u"generate"_qs}
-            << u"charge on, process off, sortie fermée, indicateurs [Charger Generer], placeholder"_qs;
+            << QStringList{u"select sansorigine.dat"_s, u"load"_s, u"select demi.dat"_s,
+                           u"generate"_s}
+            << u"charge on, process off, sortie fermée, indicateurs [Charger Generer], placeholder"_s;
         QTest::newRow("generation refused left by a load")
-            << QStringList{u"select sansorigine.dat"_qs, u"load"_qs, u"generate"_qs,
-                           u"select demi.dat"_qs, u"load"_qs}
+            << QStringList{u"select sansorigine.dat"_s, u"load"_s, u"generate"_s,
+                           u"select demi.dat"_s, u"load"_s}
             << loaded;
     }
 
@@ -308,15 +306,14 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
         QTest::newRow("foreign file")
-            << QStringList{u"select refus.dat"_qs, u"load"_qs} << u"Impossible de continuer"_qs
-            << u"Fichier non issu de Vevozed v2.1.1 ou supérieure"_qs;
+            << QStringList{u"select refus.dat"_s, u"load"_s} << u"Impossible de continuer"_s
+            << u"Fichier non issu de Vevozed v2.1.1 ou supérieure"_s;
         QTest::newRow("malformed file")
-            << QStringList{u"select malforme.dat"_qs, u"load"_qs} << u"Impossible de continuer"_qs
-            << u"Ligne 3 : nombre attendu, « abc » trouvé."_qs;
+            << QStringList{u"select malforme.dat"_s, u"load"_s} << u"Impossible de continuer"_s
+            << u"Ligne 3 : nombre attendu, « abc » trouvé."_s;
         QTest::newRow("no origin")
-            << QStringList{u"select sansorigine.dat"_qs, u"load"_qs, u"generate"_qs}
-            << u"Alerte !"_qs
-            << u"Impossible de traiter le fichier !\nAucun point n'est à l'origine (0, 0)."_qs;
+            << QStringList{u"select sansorigine.dat"_s, u"load"_s, u"generate"_s} << u"Alerte !"_s
+            << u"Impossible de traiter le fichier !\nAucun point n'est à l'origine (0, 0)."_s;
     }
 
     void messages()
@@ -333,22 +330,22 @@ private slots:
 
     void fullUserPath()
     {
-        select(u"demi.dat"_qs);
-        QCOMPARE(w_->state().Fichier_In, native(path(u"demi.dat"_qs)));
+        select(u"demi.dat"_s);
+        QCOMPARE(w_->state().Fichier_In, native(path(u"demi.dat"_s)));
         click(w_->Bt_Charge);
-        QCOMPARE(w_->Lbl_Commentaire_Fichier->text(), u"Varnel : 12 x 90 - profil d'essai"_qs);
+        QCOMPARE(w_->Lbl_Commentaire_Fichier->text(), u"Varnel : 12 x 90 - profil d'essai"_s);
         click(w_->Bt_Process);
-        QCOMPARE(w_->Txt_File_Out->text(), u"Varnel entier 12 x 180.dat"_qs);
+        QCOMPARE(w_->Txt_File_Out->text(), u"Varnel entier 12 x 180.dat"_s);
         QCOMPARE(w_->Dir_Out->path(), w_->Dir_In->path());
-        doubleClick(w_->Dir_Out, u"Sortie"_qs);
-        QCOMPARE(w_->Dir_Out->path(), path(u"Sortie"_qs));
-        QCOMPARE(w_->File_Out->folder(), path(u"Sortie"_qs));
+        doubleClick(w_->Dir_Out, u"Sortie"_s);
+        QCOMPARE(w_->Dir_Out->path(), path(u"Sortie"_s));
+        QCOMPARE(w_->File_Out->folder(), path(u"Sortie"_s));
         QVERIFY(messages_.shown.isEmpty());
         click(w_->Bt_Sauve);
 
-        const QString written = path(u"Sortie/Varnel entier 12 x 180.dat"_qs);
+        const QString written = path(u"Sortie/Varnel entier 12 x 180.dat"_s);
         QCOMPARE(messages_.shown.size(), 1);
-        QCOMPARE(messages_.shown[0], (Message{u"Sauvegarde de  31 points effectuée"_qs,
+        QCOMPARE(messages_.shown[0], (Message{u"Sauvegarde de  31 points effectuée"_s,
                                               native(written), MessageStyle::Plain}));
         QFile file(written);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -358,13 +355,12 @@ private slots:
 
     void refusedFileStillSavesTheEarlierContour()
     {
-        run({u"select demi.dat"_qs, u"load"_qs, u"generate"_qs, u"select refus.dat"_qs,
-             u"load"_qs});
+        run({u"select demi.dat"_s, u"load"_s, u"generate"_s, u"select refus.dat"_s, u"load"_s});
         QCOMPARE(w_->Trace_Out->segmentCount(), 0);
-        doubleClick(w_->Dir_Out, u"Sortie"_qs);
-        w_->Txt_File_Out->setText(u"apres refus.dat"_qs);
+        doubleClick(w_->Dir_Out, u"Sortie"_s);
+        w_->Txt_File_Out->setText(u"apres refus.dat"_s);
         click(w_->Bt_Sauve);
-        QFile file(path(u"Sortie/apres refus.dat"_qs));
+        QFile file(path(u"Sortie/apres refus.dat"_s));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), fixture("entier_exemple.dat"));
         QFile::remove(file.fileName());
@@ -372,45 +368,44 @@ private slots:
 
     void generatingAgainReplacesATypedName()
     {
-        run({u"select demi.dat"_qs, u"load"_qs, u"generate"_qs});
+        run({u"select demi.dat"_s, u"load"_s, u"generate"_s});
         w_->Txt_File_Out->selectAll();
-        QTest::keyClicks(w_->Txt_File_Out, u"mon nom.dat"_qs);
-        QCOMPARE(w_->Txt_File_Out->text(), u"mon nom.dat"_qs);
+        QTest::keyClicks(w_->Txt_File_Out, u"mon nom.dat"_s);
+        QCOMPARE(w_->Txt_File_Out->text(), u"mon nom.dat"_s);
         click(w_->Bt_Process);
-        QCOMPARE(w_->Txt_File_Out->text(), u"Varnel entier 12 x 180.dat"_qs);
+        QCOMPARE(w_->Txt_File_Out->text(), u"Varnel entier 12 x 180.dat"_s);
     }
 
     void refusedGenerationKeepsTheEarlierWholeContour()
     {
-        run({u"select demi.dat"_qs, u"load"_qs, u"generate"_qs, u"select titre.dat"_qs,
-             u"load"_qs});
-        QCOMPARE(w_->Txt_File_Out->text(), u"Varnel entier 12 x 180.dat"_qs);
+        run({u"select demi.dat"_s, u"load"_s, u"generate"_s, u"select titre.dat"_s, u"load"_s});
+        QCOMPARE(w_->Txt_File_Out->text(), u"Varnel entier 12 x 180.dat"_s);
         QVERIFY(!w_->Txt_File_Out->isEnabled());
-        run({u"generate"_qs});
-        QCOMPARE(messages_.shown.last().title, u"Alerte !"_qs);
-        QVERIFY(messages_.shown.last().text.contains(u"« douze » n'est pas un nombre."_qs));
+        run({u"generate"_s});
+        QCOMPARE(messages_.shown.last().title, u"Alerte !"_s);
+        QVERIFY(messages_.shown.last().text.contains(u"« douze » n'est pas un nombre."_s));
         QCOMPARE(w_->state().Nb_Out, qint16(31));
-        QCOMPARE(w_->state().Commentaire_Out, wholeTitle(u"12 x 180"_qs));
-        QCOMPARE(w_->Txt_File_Out->text(), u"Varnel entier 12 x 180.dat"_qs);
+        QCOMPARE(w_->state().Commentaire_Out, wholeTitle(u"12 x 180"_s));
+        QCOMPARE(w_->Txt_File_Out->text(), u"Varnel entier 12 x 180.dat"_s);
         QCOMPARE(w_->Trace_Out->segmentCount(), 2); // its axes only
     }
 
     void inputFolderChangedAfterASelection()
     {
-        select(u"demi.dat"_qs);
-        doubleClick(w_->Dir_In, u"sous"_qs);
-        QCOMPARE(w_->Dir_In->path(), path(u"sous"_qs));
+        select(u"demi.dat"_s);
+        doubleClick(w_->Dir_In, u"sous"_s);
+        QCOMPARE(w_->Dir_In->path(), path(u"sous"_s));
         QCOMPARE(w_->File_In->names().size(), 1);
         QVERIFY(w_->File_In->selectedName().isEmpty());
         QVERIFY(w_->Bt_Charge->isEnabled());
-        QCOMPARE(w_->state().Fichier_In, native(path(u"demi.dat"_qs)));
+        QCOMPARE(w_->state().Fichier_In, native(path(u"demi.dat"_s)));
         click(w_->Bt_Charge);
-        QCOMPARE(w_->Lbl_Commentaire_Fichier->text(), u"Varnel : 12 x 90 - profil d'essai"_qs);
+        QCOMPARE(w_->Lbl_Commentaire_Fichier->text(), u"Varnel : 12 x 90 - profil d'essai"_s);
         // And back up through the list of folders above.
         doubleClick(w_->Dir_In, QFileInfo(dir_.path()).fileName());
         QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir_.path()));
         QCOMPARE(w_->File_In->folder(), QDir::cleanPath(dir_.path()));
-        QCOMPARE(w_->File_In->names().count(u"demi.dat"_qs), 1);
+        QCOMPARE(w_->File_In->names().count(u"demi.dat"_s), 1);
     }
 
     void fileInTheRootFolder()
@@ -428,12 +423,12 @@ private slots:
         QCOMPARE(w_->state().Fichier_In, native(root()) + QDir::separator() + name);
         click(w_->Bt_Charge);
         QCOMPARE(describe(*w_),
-                 u"charge on, process on, sortie fermée, indicateurs [Generer], commentaire"_qs);
+                 u"charge on, process on, sortie fermée, indicateurs [Generer], commentaire"_s);
     }
 
     void plots()
     {
-        run({u"select demi.dat"_qs, u"load"_qs});
+        run({u"select demi.dat"_s, u"load"_s});
         const auto& s = w_->state();
         QCOMPARE(w_->Trace_In->segmentCount(), 2 + 19);
         const QImage in = w_->Trace_In->render();
@@ -465,10 +460,10 @@ private slots:
 
     void plotsClipAtTheirFrame()
     {
-        writeFile(path(u"loin.dat"_qs),
+        writeFile(path(u"loin.dat"_s),
                   "Varnel : 1 x 1 - loin\r\n0.5 -0.25\r\n2 -0.25\r\n0.5 5\r\n1e30 -1e30\r\n");
         QVERIFY(openFolder(*w_, w_->Dir_In, dir_.path())); // read again
-        run({u"select loin.dat"_qs, u"load"_qs});
+        run({u"select loin.dat"_s, u"load"_s});
         QVERIFY(messages_.shown.isEmpty());
         const QImage in = w_->Trace_In->render();
         QVERIFY(colourNear(in, inPixels(1.0f, -0.25f), QColor(0, 0, 255)));
@@ -481,18 +476,18 @@ private slots:
         for (int x = frame.right() - 1; x < window.width(); ++x)
             QVERIFY2(window.pixelColor(x, row) != QColor(0, 0, 255),
                      qPrintable(QString::number(x)));
-        QFile::remove(path(u"loin.dat"_qs));
+        QFile::remove(path(u"loin.dat"_s));
     }
 
     void focusOrder()
     {
-        run({u"select demi.dat"_qs, u"load"_qs, u"generate"_qs});
-        QApplication::setActiveWindow(w_.get());
+        run({u"select demi.dat"_s, u"load"_s, u"generate"_s});
+        w_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w_.get()));
         w_->Drv_In->setFocus();
-        const QStringList expected{
-            u"Dir_In"_qs,  u"File_In"_qs,  u"Bt_Charge"_qs,    u"Bt_Process"_qs, u"Drv_Out"_qs,
-            u"Dir_Out"_qs, u"File_Out"_qs, u"Txt_File_Out"_qs, u"Bt_Sauve"_qs,   u"Drv_In"_qs};
+        const QStringList expected{u"Dir_In"_s,   u"File_In"_s, u"Bt_Charge"_s, u"Bt_Process"_s,
+                                   u"Drv_Out"_s,  u"Dir_Out"_s, u"File_Out"_s,  u"Txt_File_Out"_s,
+                                   u"Bt_Sauve"_s, u"Drv_In"_s};
         QStringList seen;
         for (int i = 0; i < expected.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -503,18 +498,18 @@ private slots:
 
     void folderThatVanished()
     {
-        QVERIFY(QDir(dir_.path()).mkdir(u"fugace"_qs));
-        QVERIFY(openFolder(*w_, w_->Dir_In, path(u"sous"_qs)));
+        QVERIFY(QDir(dir_.path()).mkdir(u"fugace"_s));
+        QVERIFY(openFolder(*w_, w_->Dir_In, path(u"sous"_s)));
         QVERIFY(openFolder(*w_, w_->Dir_In, dir_.path()));
-        QVERIFY(QDir(dir_.path()).rmdir(u"fugace"_qs));
+        QVERIFY(QDir(dir_.path()).rmdir(u"fugace"_s));
         messages_.shown.clear();
         const QString before = describe(*w_);
-        doubleClick(w_->Dir_In, u"fugace"_qs);
+        doubleClick(w_->Dir_In, u"fugace"_s);
         QCOMPARE(messages_.shown.size(), 1);
         QCOMPARE(
             messages_.shown[0].text,
             QStringLiteral("Le dossier « %1 » ne peut pas être ouvert : il n'existe pas ou plus.")
-                .arg(native(path(u"fugace"_qs))));
+                .arg(native(path(u"fugace"_s))));
         QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir_.path()));
         QCOMPARE(w_->File_In->folder(), QDir::cleanPath(dir_.path()));
         QCOMPARE(describe(*w_), before);
@@ -522,7 +517,7 @@ private slots:
 
     void driveThatIsNotReady()
     {
-        const QString absent = root() + u"absent-varnel"_qs;
+        const QString absent = root() + u"absent-varnel"_s;
         Drives drives({{root(), QString()}, {absent, QString()}}, dir_.path());
         Varnel_Entier w(drives, &messages_);
         messages_.shown.clear();
@@ -538,12 +533,12 @@ private slots:
 
     void driveWhoseFolderVanishedShowsItsRoot()
     {
-        QVERIFY(QDir(dir_.path()).mkdir(u"depart"_qs));
-        const QString other = path(u"sous"_qs);
-        Drives drives({{root(), QString()}, {other, QString()}}, path(u"depart"_qs));
+        QVERIFY(QDir(dir_.path()).mkdir(u"depart"_s));
+        const QString other = path(u"sous"_s);
+        Drives drives({{root(), QString()}, {other, QString()}}, path(u"depart"_s));
         Varnel_Entier w(drives, &messages_);
-        QCOMPARE(w.Dir_In->path(), path(u"depart"_qs));
-        QVERIFY(QDir(dir_.path()).rmdir(u"depart"_qs));
+        QCOMPARE(w.Dir_In->path(), path(u"depart"_s));
+        QVERIFY(QDir(dir_.path()).rmdir(u"depart"_s));
         messages_.shown.clear();
         w.Drv_In->setCurrentIndex(1);
         w.Drv_In->setCurrentIndex(0);
@@ -555,8 +550,8 @@ private slots:
 
     void drivesAreReadAgainWhenTheListDropsDown()
     {
-        const QString stick = path(u"sous"_qs);
-        Drives drives({{root(), QString()}, {stick, u"CLE"_qs}}, dir_.path());
+        const QString stick = path(u"sous"_s);
+        Drives drives({{root(), QString()}, {stick, u"CLE"_s}}, dir_.path());
         Varnel_Entier w(drives, &messages_);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -584,14 +579,14 @@ private slots:
             roots << drive.root;
 #ifdef Q_OS_WIN
         // Every drive letter, shown as Windows names them.
-        QVERIFY(roots.contains(u"C:/"_qs));
+        QVERIFY(roots.contains(u"C:/"_s));
         for (const auto& drive : drives.list()) {
-            QVERIFY2(QRegularExpression(u"^[A-Z]:/$"_qs).match(drive.root).hasMatch(),
+            QVERIFY2(QRegularExpression(u"^[A-Z]:/$"_s).match(drive.root).hasMatch(),
                      qPrintable(drive.root));
             QVERIFY(driveText(drive).startsWith(drive.root.first(2)));
         }
 #else
-        QCOMPARE(roots.value(0), u"/"_qs);
+        QCOMPARE(roots.value(0), u"/"_s);
         for (const char* pseudo : {"/proc", "/sys", "/dev/pts", "/sys/fs/cgroup", "/dev", "/run"})
             QVERIFY2(!roots.contains(QLatin1StringView(pseudo)), pseudo);
 #endif
@@ -605,28 +600,27 @@ private slots:
 #ifndef Q_OS_WIN
         QSKIP("Windows drive letters and paths");
 #else
-        const Drives drives({{u"C:/"_qs, QString()}, {u"D:/"_qs, u"DONNEES"_qs}},
-                            u"C:/Users/moi"_qs);
-        QCOMPARE(drives.driveOf(u"c:/users/moi/profils"_qs), u"C:/"_qs);
-        QCOMPARE(drives.driveOf(u"D:"_qs), u"D:/"_qs);
-        QCOMPARE(drives.driveOf(u"E:/ailleurs"_qs), QString());
-        QCOMPARE(drives.currentFolder(u"C:/"_qs), u"C:/Users/moi"_qs);
-        QCOMPARE(drives.currentFolder(u"D:/"_qs), u"D:/"_qs);
-        QCOMPARE(driveText(drives.list().at(0)), u"C:"_qs);
-        QCOMPARE(driveText(drives.list().at(1)), u"D: [DONNEES]"_qs);
+        const Drives drives({{u"C:/"_s, QString()}, {u"D:/"_s, u"DONNEES"_s}}, u"C:/Users/moi"_s);
+        QCOMPARE(drives.driveOf(u"c:/users/moi/profils"_s), u"C:/"_s);
+        QCOMPARE(drives.driveOf(u"D:"_s), u"D:/"_s);
+        QCOMPARE(drives.driveOf(u"E:/ailleurs"_s), QString());
+        QCOMPARE(drives.currentFolder(u"C:/"_s), u"C:/Users/moi"_s);
+        QCOMPARE(drives.currentFolder(u"D:/"_s), u"D:/"_s);
+        QCOMPARE(driveText(drives.list().at(0)), u"C:"_s);
+        QCOMPARE(driveText(drives.list().at(1)), u"D: [DONNEES]"_s);
 
         // Paths as Explorer and commands hand them over.
-        QCOMPARE(fromSystemPath(u"c:\\Profils\\demi.dat"_qs), u"c:/Profils/demi.dat"_qs);
-        QCOMPARE(fromSystemPath(u"\\\\?\\C:\\Profils\\demi.dat"_qs), u"C:/Profils/demi.dat"_qs);
-        QCOMPARE(fromSystemPath(u"\\\\?\\UNC\\serveur\\partage\\demi.dat"_qs),
-                 u"//serveur/partage/demi.dat"_qs);
-        QCOMPARE(fromSystemPath(u"\\\\serveur\\partage\\demi.dat"_qs),
-                 u"//serveur/partage/demi.dat"_qs);
+        QCOMPARE(fromSystemPath(u"c:\\Profils\\demi.dat"_s), u"c:/Profils/demi.dat"_s);
+        QCOMPARE(fromSystemPath(u"\\\\?\\C:\\Profils\\demi.dat"_s), u"C:/Profils/demi.dat"_s);
+        QCOMPARE(fromSystemPath(u"\\\\?\\UNC\\serveur\\partage\\demi.dat"_s),
+                 u"//serveur/partage/demi.dat"_s);
+        QCOMPARE(fromSystemPath(u"\\\\serveur\\partage\\demi.dat"_s),
+                 u"//serveur/partage/demi.dat"_s);
         // A share reached by its name stands as a drive, so that the lists can show its folders.
-        const Drives onShare = Drives::fromSystem(u"//serveur/partage/profils"_qs);
-        QCOMPARE(onShare.driveOf(u"//serveur/partage/profils"_qs), u"//serveur/partage"_qs);
-        QCOMPARE(onShare.currentFolder(u"//serveur/partage"_qs), u"//serveur/partage/profils"_qs);
-        QCOMPARE(driveText(onShare.list().constLast()), u"\\\\serveur\\partage"_qs);
+        const Drives onShare = Drives::fromSystem(u"//serveur/partage/profils"_s);
+        QCOMPARE(onShare.driveOf(u"//serveur/partage/profils"_s), u"//serveur/partage"_s);
+        QCOMPARE(onShare.currentFolder(u"//serveur/partage"_s), u"//serveur/partage/profils"_s);
+        QCOMPARE(driveText(onShare.list().constLast()), u"\\\\serveur\\partage"_s);
 
         const QString name =
             QStringLiteral("varnel-racine-%1.dat").arg(QCoreApplication::applicationPid());
@@ -634,17 +628,17 @@ private slots:
         writeFile(rootDrive + name, fixture("demi_exemple.dat"));
         const auto remove = qScopeGuard([&] { QFile::remove(rootDrive + name); });
         const QString doubled = native(rootDrive) + u'\\' + name; // "C:\\name"
-        QVERIFY(doubled.contains(u"\\\\"_qs));
+        QVERIFY(doubled.contains(u"\\\\"_s));
         QVERIFY(contour::readHalfContour(doubled).accepted());
 #endif
     }
 
     void driveChangeMovesToItsCurrentFolder()
     {
-        const QString other = path(u"sous"_qs);
-        Drives drives({{root(), QString()}, {other, u"clé"_qs}}, dir_.path());
+        const QString other = path(u"sous"_s);
+        Drives drives({{root(), QString()}, {other, u"clé"_s}}, dir_.path());
         Varnel_Entier w(drives, &messages_);
-        QCOMPARE(w.Drv_In->itemText(1), native(other) + u" [clé]"_qs);
+        QCOMPARE(w.Drv_In->itemText(1), native(other) + u" [clé]"_s);
         w.Drv_In->setCurrentIndex(1);
         QCOMPARE(w.Dir_In->path(), other);
         QCOMPARE(w.File_In->folder(), other);

@@ -30,6 +30,8 @@
 #include <windows.h>
 #endif
 
+using namespace Qt::StringLiterals;
+
 using namespace testing;
 
 namespace {
@@ -41,12 +43,12 @@ const QByteArray kEarlier = "earlier";
 void checkFrench(const QString& text)
 {
     static const QRegularExpression english(
-        uR"(\b(the|is|are|was|denied|access|cannot|could|not|error|system|process|being|used|another|because|full|found|invalid|syntax|incorrect|directory|device|ready|operation|completed|successfully|specified|unknown|file|path|name|disk)\b)"_qs,
+        uR"(\b(the|is|are|was|denied|access|cannot|could|not|error|system|process|being|used|another|because|full|found|invalid|syntax|incorrect|directory|device|ready|operation|completed|successfully|specified|unknown|file|path|name|disk)\b)"_s,
         QRegularExpression::CaseInsensitiveOption);
     const auto found = english.match(text);
     QVERIFY2(!found.hasMatch(),
-             qPrintable(u"mot anglais « "_qs + found.captured() + u" » : "_qs + text));
-    QVERIFY2(!text.contains(u".."), qPrintable(u"point doublé : "_qs + text));
+             qPrintable(u"mot anglais « "_s + found.captured() + u" » : "_s + text));
+    QVERIFY2(!text.contains(u".."), qPrintable(u"point doublé : "_s + text));
 }
 
 } // namespace
@@ -111,20 +113,20 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason"); // empty: accepted
-        const QString reserved = u"« %1 » est un nom que Windows réserve à un périphérique."_qs;
+        const QString reserved = u"« %1 » est un nom que Windows réserve à un périphérique."_s;
         const QString ending =
-            u"un nom de fichier ne peut pas finir par un point ou une espace sous Windows."_qs;
+            u"un nom de fichier ne peut pas finir par un point ou une espace sous Windows."_s;
         for (const char* name : {"CON", "con.dat", "PRN.dat", "Aux", "NUL.txt", "COM1", "com9.dat",
                                  "LPT1", "lpt3.dat", "CONIN$", "nul .dat"}) {
             const QString n = QString::fromLatin1(name);
             QTest::newRow(name) << n << reserved.arg(n.section(u'.', 0, 0).trimmed().toUpper());
         }
-        QTest::newRow("COM¹") << u"COM¹.dat"_qs << reserved.arg(u"COM¹"_qs);
+        QTest::newRow("COM¹") << u"COM¹.dat"_s << reserved.arg(u"COM¹"_s);
         for (const char* name : {"a<b.dat", "a>b.dat", "a:b.dat", "a\"b.dat", "a/b.dat", "a\\b.dat",
                                  "a|b.dat", "a?b.dat", "a*b.dat", "a\tb.dat"})
             QTest::newRow(name) << QString::fromLatin1(name) << kWindowsForbiddenCharacters;
-        QTest::newRow("trailing dot") << u"nom."_qs << ending;
-        QTest::newRow("trailing space") << u"nom.dat "_qs << ending;
+        QTest::newRow("trailing dot") << u"nom."_s << ending;
+        QTest::newRow("trailing space") << u"nom.dat "_s << ending;
         for (const char* name : {"Varnel entier 12 x 180.dat", "console.dat", "COM10.dat",
                                  "connu.dat", "nul-part.dat", ".cache.dat", "LPT.dat"})
             QTest::newRow(name) << QString::fromLatin1(name) << QString();
@@ -145,7 +147,7 @@ private slots:
         const QStringList before = listing();
         const contour::Message message =
             contour::saveWholeContour(state, dir_.path(), name, QLocale::c());
-        QCOMPARE(message.title, u"Sauvegarde impossible"_qs);
+        QCOMPARE(message.title, u"Sauvegarde impossible"_s);
         // The name is joined to the folder as it was typed.
         QCOMPARE(message.text, QStringLiteral("Le fichier « %1\\%2 » n'a pas été enregistré : %3")
                                    .arg(native(dir_.path()), name, reason));
@@ -159,9 +161,9 @@ private slots:
         QTest::addColumn<QString>("sharing");
         QTest::addColumn<int>("milliseconds");
         QTest::addColumn<bool>("saved");
-        QTest::newRow("no sharing, let go after 0.5 s") << u"none"_qs << 500 << true;
-        QTest::newRow("read sharing, let go after 0.5 s") << u"read"_qs << 500 << true;
-        QTest::newRow("no sharing, held 10 s") << u"none"_qs << 10000 << false;
+        QTest::newRow("no sharing, let go after 0.5 s") << u"none"_s << 500 << true;
+        QTest::newRow("read sharing, let go after 0.5 s") << u"read"_s << 500 << true;
+        QTest::newRow("no sharing, held 10 s") << u"none"_s << 10000 << false;
     }
 
     void heldByAnotherProgram()
@@ -172,7 +174,7 @@ private slots:
         QFETCH(QString, sharing);
         QFETCH(int, milliseconds);
         QFETCH(bool, saved);
-        const QString target = path(u"cible.dat"_qs);
+        const QString target = path(u"cible.dat"_s);
         writeFile(target, kEarlier);
         QProcess holder;
         QVERIFY(hold(holder, target, sharing, milliseconds));
@@ -181,7 +183,7 @@ private slots:
         QElapsedTimer took;
         took.start();
         const contour::Message message = contour::saveWholeContour(
-            state, dir_.path(), u"cible.dat"_qs, QLocale::c(), [&waits] { ++waits; });
+            state, dir_.path(), u"cible.dat"_s, QLocale::c(), [&waits] { ++waits; });
         const qint64 elapsed = took.elapsed();
         holder.kill(); // the file can be read again
         holder.waitForFinished();
@@ -199,23 +201,23 @@ private slots:
             QVERIFY2(elapsed >= 1900 && elapsed < 6000, qPrintable(QString::number(elapsed)));
             QCOMPARE(contents(target), kEarlier);
         }
-        QVERIFY(waits > 0);                                // the window could show it was busy
-        QCOMPARE(listing(), QStringList{u"cible.dat"_qs}); // nothing left beside it
+        QVERIFY(waits > 0);                               // the window could show it was busy
+        QCOMPARE(listing(), QStringList{u"cible.dat"_s}); // nothing left beside it
 #endif
     }
 
     // A save that nothing holds never waits: the retry costs it nothing.
     void aFreeFileIsSavedAtOnce()
     {
-        writeFile(path(u"libre.dat"_qs), kEarlier);
+        writeFile(path(u"libre.dat"_s), kEarlier);
         contour::WorkingState state = fourPoints();
         int waits = 0;
         const contour::Message message = contour::saveWholeContour(
-            state, dir_.path(), u"libre.dat"_qs, QLocale::c(), [&waits] { ++waits; });
+            state, dir_.path(), u"libre.dat"_s, QLocale::c(), [&waits] { ++waits; });
         QCOMPARE(message.style, contour::MessageStyle::Plain);
         QCOMPARE(waits, 0);
-        QCOMPARE(contents(path(u"libre.dat"_qs)), kFourPointsFile);
-        QCOMPARE(listing(), QStringList{u"libre.dat"_qs});
+        QCOMPARE(contents(path(u"libre.dat"_s)), kFourPointsFile);
+        QCOMPARE(listing(), QStringList{u"libre.dat"_s});
     }
 
     // The window shows it is busy and keeps repainting while it waits, and takes no input.
@@ -224,17 +226,17 @@ private slots:
 #ifndef Q_OS_WIN
         QSKIP("only Windows makes a save wait for another program");
 #else
-        writeFile(path(u"demi.dat"_qs), fixture("demi_exemple.dat"));
+        writeFile(path(u"demi.dat"_s), fixture("demi_exemple.dat"));
         Recorder messages;
         auto w = showWindow(dir_.path(), messages);
         QVERIFY(w);
-        QVERIFY(clickEntry(w->File_In, u"demi.dat"_qs));
+        QVERIFY(clickEntry(w->File_In, u"demi.dat"_s));
         QVERIFY(press(w->Bt_Charge));
         QVERIFY(press(w->Bt_Process));
         const QString target = path(w->Txt_File_Out->text());
         writeFile(target, kEarlier);
         QProcess holder;
-        QVERIFY(hold(holder, target, u"none"_qs, 600));
+        QVERIFY(hold(holder, target, u"none"_s, 600));
 
         QList<Qt::CursorShape> cursors;
         int paints = 0;
@@ -268,13 +270,13 @@ private slots:
             QVERIFY(button && button->actionInterface());
             button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
             QMimeData dragged;
-            dragged.setUrls({QUrl::fromLocalFile(path(u"demi.dat"_qs))});
+            dragged.setUrls({QUrl::fromLocalFile(path(u"demi.dat"_s))});
             QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &dragged, Qt::LeftButton,
                                   Qt::NoModifier);
             QCoreApplication::sendEvent(w.get(), &enter);
             intrudedDrop = enter.isAccepted();
             QMetaObject::invokeMethod(
-                w.get(), [&] { w->openFile(path(u"demi.dat"_qs)); }, Qt::QueuedConnection);
+                w.get(), [&] { w->openFile(path(u"demi.dat"_s)); }, Qt::QueuedConnection);
         });
         // The window's own patience: the save goes on while the window waits.
         Listing::setPatience(Listing::kPatience);
@@ -289,7 +291,7 @@ private slots:
         QVERIFY(intruded);
         QVERIFY(!intrudedDrop);
         QCOMPARE(messages.shown.size(), 1);
-        QCOMPARE(messages.shown[0].text, u"Sauvegarde de  31 points effectuée"_qs);
+        QCOMPARE(messages.shown[0].text, u"Sauvegarde de  31 points effectuée"_s);
         QCOMPARE(contents(target), fixture("entier_exemple.dat"));
         QVERIFY(w->isEnabled());
         QCOMPARE(QApplication::focusWidget(), w->Bt_Sauve);
@@ -319,7 +321,7 @@ private slots:
         QSKIP("ReplaceFileW is Windows'");
 #else
         QFETCH(bool, comesBack);
-        const QString target = path(u"cible.dat"_qs);
+        const QString target = path(u"cible.dat"_s);
         writeFile(target, kEarlier);
         auto& calls = contour::detail::windowsReplaceCalls();
         const contour::detail::WindowsReplaceCalls real = calls;
@@ -339,15 +341,15 @@ private slots:
         };
         contour::WorkingState state = fourPoints();
         const contour::Message message =
-            contour::saveWholeContour(state, dir_.path(), u"cible.dat"_qs, QLocale::c());
+            contour::saveWholeContour(state, dir_.path(), u"cible.dat"_s, QLocale::c());
         calls = real;
 
-        QCOMPARE(message.title, u"Sauvegarde impossible"_qs);
+        QCOMPARE(message.title, u"Sauvegarde impossible"_s);
         checkFrench(message.text);
         if (comesBack) {
             QVERIFY2(replaces > 1, "tried again");
             QCOMPARE(contents(target), kEarlier);
-            QCOMPARE(listing(), QStringList{u"cible.dat"_qs});
+            QCOMPARE(listing(), QStringList{u"cible.dat"_s});
             return;
         }
         QCOMPARE(replaces, 1);
@@ -356,7 +358,7 @@ private slots:
         // Named for this process, with a random part.
         const QString own = QStringLiteral(".varnel-%1-").arg(GetCurrentProcessId());
         const QStringList backups = left.filter(QRegularExpression(
-            u"^"_qs + QRegularExpression::escape(own) + u"[0-9a-f]{16}\\.bak$"_qs));
+            u"^"_s + QRegularExpression::escape(own) + u"[0-9a-f]{16}\\.bak$"_s));
         QVERIFY2(backups.size() == 1, qPrintable(left.join(u", ")));
         const QString backup = backups.first();
         const QString temporary = left.at(left.at(0) == backup ? 1 : 0);
@@ -371,7 +373,7 @@ private slots:
                      .arg(native(target), native(path(backup)), native(path(temporary))));
         // A later save does not take the earlier contents away.
         const contour::Message again =
-            contour::saveWholeContour(state, dir_.path(), u"cible.dat"_qs, QLocale::c());
+            contour::saveWholeContour(state, dir_.path(), u"cible.dat"_s, QLocale::c());
         QCOMPARE(again.style, contour::MessageStyle::Plain);
         QCOMPARE(contents(path(backup)), kEarlier);
 #endif
@@ -384,16 +386,16 @@ private slots:
 #ifndef Q_OS_WIN
         QSKIP("shortcuts (.lnk) are Windows'");
 #else
-        const QString pointed = path(u"vise.dat"_qs);
+        const QString pointed = path(u"vise.dat"_s);
         writeFile(pointed, kEarlier);
-        QVERIFY(QFile::link(pointed, path(u"raccourci.lnk"_qs))); // a shell shortcut on Windows
+        QVERIFY(QFile::link(pointed, path(u"raccourci.lnk"_s))); // a shell shortcut on Windows
         contour::WorkingState state = fourPoints();
         const contour::Message message =
-            contour::saveWholeContour(state, dir_.path(), u"raccourci.lnk"_qs, QLocale::c());
+            contour::saveWholeContour(state, dir_.path(), u"raccourci.lnk"_s, QLocale::c());
         QCOMPARE(message.style, contour::MessageStyle::Plain);
-        QCOMPARE(contents(path(u"raccourci.lnk"_qs)), kFourPointsFile);
+        QCOMPARE(contents(path(u"raccourci.lnk"_s)), kFourPointsFile);
         QCOMPARE(contents(pointed), kEarlier);
-        QCOMPARE(listing(), (QStringList{u"raccourci.lnk"_qs, u"vise.dat"_qs}));
+        QCOMPARE(listing(), (QStringList{u"raccourci.lnk"_s, u"vise.dat"_s}));
 #endif
     }
 
@@ -402,8 +404,8 @@ private slots:
     void namesWindowsTakesForTheSameFile_data()
     {
         QTest::addColumn<QString>("form");
-        QTest::newRow("another case") << u"case"_qs;
-        QTest::newRow("short name") << u"short"_qs;
+        QTest::newRow("another case") << u"case"_s;
+        QTest::newRow("short name") << u"short"_s;
     }
 
     void namesWindowsTakesForTheSameFile()
@@ -412,11 +414,11 @@ private slots:
         QSKIP("names without regard to case, and short names, are Windows'");
 #else
         QFETCH(QString, form);
-        const QString file = path(u"demi varnel exemple.dat"_qs);
+        const QString file = path(u"demi varnel exemple.dat"_s);
         writeFile(file, fixture("demi_exemple.dat"));
         QString given = file;
         if (form == u"case") {
-            given = dir_.path() + u"/DEMI VARNEL EXEMPLE.DAT"_qs;
+            given = dir_.path() + u"/DEMI VARNEL EXEMPLE.DAT"_s;
         } else {
             wchar_t shortName[MAX_PATH];
             const DWORD size =
@@ -432,7 +434,7 @@ private slots:
         QVERIFY(w);
         w->openFile(given);
         QCOMPARE(messages.shown, QList<contour::Message>{});
-        QCOMPARE(w->File_In->selectedName(), u"demi varnel exemple.dat"_qs);
+        QCOMPARE(w->File_In->selectedName(), u"demi varnel exemple.dat"_s);
         QCOMPARE(w->state().Nb_In, qint16(20));
 #endif
     }
@@ -444,7 +446,7 @@ private slots:
 #ifndef Q_OS_WIN
         QSKIP("attributes and security descriptors are Windows'; Linux keeps modes and owners");
 #else
-        const QString target = path(u"attributs.dat"_qs);
+        const QString target = path(u"attributs.dat"_s);
         writeFile(target, kEarlier);
         const std::wstring name = contour::win32Path(target);
         const DWORD attributes =
@@ -501,38 +503,38 @@ private slots:
 
         contour::WorkingState state = fourPoints();
         const contour::Message message =
-            contour::saveWholeContour(state, dir_.path(), u"attributs.dat"_qs, QLocale::c());
+            contour::saveWholeContour(state, dir_.path(), u"attributs.dat"_s, QLocale::c());
         QCOMPARE(message.style, contour::MessageStyle::Plain);
         QCOMPARE(contents(target), kFourPointsFile);
         QVERIFY(kept & FILE_ATTRIBUTE_HIDDEN);
         QCOMPARE(GetFileAttributesW(name.c_str()) & (attributes | FILE_ATTRIBUTE_READONLY), kept);
-        QCOMPARE(listing(), QStringList{u"attributs.dat"_qs});
+        QCOMPARE(listing(), QStringList{u"attributs.dat"_s});
 
         // Read-only: refused, and left as it was.
-        const QString locked = path(u"lecture-seule.dat"_qs);
+        const QString locked = path(u"lecture-seule.dat"_s);
         writeFile(locked, kEarlier);
         const std::wstring lockedName = contour::win32Path(locked);
         QVERIFY(SetFileAttributesW(lockedName.c_str(), FILE_ATTRIBUTE_READONLY));
         const contour::Message refused =
-            contour::saveWholeContour(state, dir_.path(), u"lecture-seule.dat"_qs, QLocale::c());
+            contour::saveWholeContour(state, dir_.path(), u"lecture-seule.dat"_s, QLocale::c());
         QCOMPARE(refused.text, QStringLiteral("Le fichier « %1 » n'a pas été enregistré : le "
                                               "fichier existant ne peut pas être remplacé : "
                                               "accès refusé.")
                                    .arg(native(locked)));
         QCOMPARE(contents(locked), kEarlier);
         QVERIFY(GetFileAttributesW(lockedName.c_str()) & FILE_ATTRIBUTE_READONLY);
-        QCOMPARE(listing(), (QStringList{u"attributs.dat"_qs, u"lecture-seule.dat"_qs}));
+        QCOMPARE(listing(), (QStringList{u"attributs.dat"_s, u"lecture-seule.dat"_s}));
 
         // What the system here cannot keep for any file is not held against the save.
         QStringList unchecked;
         if (kept != attributes)
-            unchecked << u"the not-indexed attribute, which this system does not keep"_qs;
+            unchecked << u"the not-indexed attribute, which this system does not keep"_s;
         const quint64 longAgoTime = (quint64(created.dwHighDateTime) << 32) | created.dwLowDateTime;
         if (timeSet && createdBefore == longAgoTime)
             QCOMPARE(creationTime(), createdBefore);
         else
             unchecked
-                << u"creation times, which cannot be set here (Wine on a Linux file system)"_qs;
+                << u"creation times, which cannot be set here (Wine on a Linux file system)"_s;
         if (setAcl == ERROR_SUCCESS && daclBefore == u"D:P(A;;FA;;;WD)")
             QCOMPARE(dacl(), daclBefore);
         else
@@ -541,7 +543,7 @@ private slots:
                              .arg(setAcl)
                              .arg(daclBefore);
         if (!unchecked.isEmpty())
-            QSKIP(qPrintable(u"attributes kept; not checked: "_qs + unchecked.join(u"; ")));
+            QSKIP(qPrintable(u"attributes kept; not checked: "_s + unchecked.join(u"; ")));
 #endif
     }
 
@@ -551,9 +553,9 @@ private slots:
     {
         QString folder = dir_.path();
         while (folder.size() < 300)
-            folder += u"/dossier-au-nom-assez-long-pour-allonger-le-chemin"_qs;
+            folder += u"/dossier-au-nom-assez-long-pour-allonger-le-chemin"_s;
         QVERIFY(QDir().mkpath(folder));
-        const QString half = folder + u"/demi.dat"_qs;
+        const QString half = folder + u"/demi.dat"_s;
         writeFile(half, fixture("demi_exemple.dat"));
         QVERIFY(half.size() > 300);
 
@@ -564,15 +566,15 @@ private slots:
 
         contour::WorkingState whole = fourPoints();
         const contour::Message message =
-            contour::saveWholeContour(whole, folder, u"entier.dat"_qs, QLocale::c());
+            contour::saveWholeContour(whole, folder, u"entier.dat"_s, QLocale::c());
         QVERIFY2(message.style == contour::MessageStyle::Plain, qPrintable(message.text));
-        QCOMPARE(contents(folder + u"/entier.dat"_qs), kFourPointsFile);
+        QCOMPARE(contents(folder + u"/entier.dat"_s), kFourPointsFile);
         // Saved again over itself, as a user saves twice.
-        QCOMPARE(contour::saveWholeContour(whole, folder, u"entier.dat"_qs, QLocale::c()).style,
+        QCOMPARE(contour::saveWholeContour(whole, folder, u"entier.dat"_s, QLocale::c()).style,
                  contour::MessageStyle::Plain);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
-                 (QStringList{u"demi.dat"_qs, u"entier.dat"_qs}));
-        QDir(dir_.filePath(u"dossier-au-nom-assez-long-pour-allonger-le-chemin"_qs))
+                 (QStringList{u"demi.dat"_s, u"entier.dat"_s}));
+        QDir(dir_.filePath(u"dossier-au-nom-assez-long-pour-allonger-le-chemin"_s))
             .removeRecursively();
     }
 
@@ -596,15 +598,15 @@ private slots:
             }
         }
         QCOMPARE(contour::windowsReason(ERROR_SHARING_VIOLATION),
-                 u"le fichier est ouvert dans un autre programme ; fermez-le puis recommencez"_qs);
-        QCOMPARE(contour::windowsReason(ERROR_ACCESS_DENIED), u"accès refusé"_qs);
-        QCOMPARE(contour::windowsReason(ERROR_DISK_FULL), u"le disque est plein"_qs);
+                 u"le fichier est ouvert dans un autre programme ; fermez-le puis recommencez"_s);
+        QCOMPARE(contour::windowsReason(ERROR_ACCESS_DENIED), u"accès refusé"_s);
+        QCOMPARE(contour::windowsReason(ERROR_DISK_FULL), u"le disque est plein"_s);
         QCOMPARE(contour::windowsReason(ERROR_BAD_NETPATH),
-                 u"le chemin réseau n'est pas ou plus accessible"_qs);
-        QCOMPARE(contour::windowsReason(ERROR_FILENAME_EXCED_RANGE), u"le chemin est trop long"_qs);
-        QCOMPARE(contour::windowsReason(12345), u"erreur Windows n° 12345"_qs);
+                 u"le chemin réseau n'est pas ou plus accessible"_s);
+        QCOMPARE(contour::windowsReason(ERROR_FILENAME_EXCED_RANGE), u"le chemin est trop long"_s);
+        QCOMPARE(contour::windowsReason(12345), u"erreur Windows n° 12345"_s);
 #endif
-        QCOMPARE(contour::systemReason(12345), u"erreur système n° 12345"_qs);
+        QCOMPARE(contour::systemReason(12345), u"erreur système n° 12345"_s);
         reasons.removeDuplicates();
         for (const QString& reason : reasons) {
             checkFrench(reason);

@@ -21,6 +21,8 @@
 #include <unistd.h>
 #endif
 
+using namespace Qt::StringLiterals;
+
 using namespace contour;
 using testing::contents;
 using testing::fourPoints;
@@ -50,24 +52,24 @@ private slots:
     {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
-        QTest::newRow("0.5") << 0.5 << u"0.50000"_qs;
-        QTest::newRow("-0.25") << -0.25 << u"-0.25000"_qs;
-        QTest::newRow("1") << 1.0 << u"1.00000"_qs;
-        QTest::newRow("12.5") << 12.5 << u"12.50000"_qs;
-        QTest::newRow("-12.5") << -12.5 << u"-12.50000"_qs;
-        QTest::newRow("0.123456") << 0.123456 << u"0.12346"_qs;
-        QTest::newRow("0.123455, half step of its decimal form") << 0.123455 << u"0.12346"_qs;
-        QTest::newRow("-0.123455") << -0.123455 << u"-0.12346"_qs;
-        QTest::newRow("1/64") << 1.0 / 64 << u"0.01563"_qs;
-        QTest::newRow("-1/64") << -1.0 / 64 << u"-0.01563"_qs;
-        QTest::newRow("0") << 0.0 << u"0.00000"_qs;
-        QTest::newRow("-0") << -0.0 << u"0.00000"_qs;
-        QTest::newRow("negative rounding to zero") << -0.000004 << u"0.00000"_qs;
-        QTest::newRow("negative half step") << -0.000005 << u"-0.00001"_qs;
-        QTest::newRow("far below the last decimal") << 1e-9 << u"0.00000"_qs;
-        QTest::newRow("carry into a new digit") << 9.999995 << u"10.00000"_qs;
-        QTest::newRow("large") << 123456.789 << u"123456.78900"_qs;
-        QTest::newRow("huge keeps every digit") << 1e20 << u"100000000000000000000.00000"_qs;
+        QTest::newRow("0.5") << 0.5 << u"0.50000"_s;
+        QTest::newRow("-0.25") << -0.25 << u"-0.25000"_s;
+        QTest::newRow("1") << 1.0 << u"1.00000"_s;
+        QTest::newRow("12.5") << 12.5 << u"12.50000"_s;
+        QTest::newRow("-12.5") << -12.5 << u"-12.50000"_s;
+        QTest::newRow("0.123456") << 0.123456 << u"0.12346"_s;
+        QTest::newRow("0.123455, half step of its decimal form") << 0.123455 << u"0.12346"_s;
+        QTest::newRow("-0.123455") << -0.123455 << u"-0.12346"_s;
+        QTest::newRow("1/64") << 1.0 / 64 << u"0.01563"_s;
+        QTest::newRow("-1/64") << -1.0 / 64 << u"-0.01563"_s;
+        QTest::newRow("0") << 0.0 << u"0.00000"_s;
+        QTest::newRow("-0") << -0.0 << u"0.00000"_s;
+        QTest::newRow("negative rounding to zero") << -0.000004 << u"0.00000"_s;
+        QTest::newRow("negative half step") << -0.000005 << u"-0.00001"_s;
+        QTest::newRow("far below the last decimal") << 1e-9 << u"0.00000"_s;
+        QTest::newRow("carry into a new digit") << 9.999995 << u"10.00000"_s;
+        QTest::newRow("large") << 123456.789 << u"123456.78900"_s;
+        QTest::newRow("huge keeps every digit") << 1e20 << u"100000000000000000000.00000"_s;
     }
 
     void abscissa()
@@ -81,13 +83,13 @@ private slots:
     {
         QTest::addColumn<float>("value");
         QTest::addColumn<QString>("text");
-        QTest::newRow("0.1 at single precision") << 0.1f << u"0.10000"_qs;
-        QTest::newRow("-0.123455 at single precision") << -0.123455f << u"-0.12346"_qs;
-        QTest::newRow("1/64") << 0.015625f << u"0.01563"_qs;
-        QTest::newRow("0.3") << 0.3f << u"0.30000"_qs;
-        QTest::newRow("-0") << -0.0f << u"0.00000"_qs;
-        QTest::newRow("-0.000001") << -0.000001f << u"0.00000"_qs;
-        QTest::newRow("0.499995") << 0.499995f << u"0.50000"_qs;
+        QTest::newRow("0.1 at single precision") << 0.1f << u"0.10000"_s;
+        QTest::newRow("-0.123455 at single precision") << -0.123455f << u"-0.12346"_s;
+        QTest::newRow("1/64") << 0.015625f << u"0.01563"_s;
+        QTest::newRow("0.3") << 0.3f << u"0.30000"_s;
+        QTest::newRow("-0") << -0.0f << u"0.00000"_s;
+        QTest::newRow("-0.000001") << -0.000001f << u"0.00000"_s;
+        QTest::newRow("0.499995") << 0.499995f << u"0.50000"_s;
     }
 
     void ordinate()
@@ -124,9 +126,9 @@ private slots:
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("formatted");
-        QTest::newRow("French") << u"fr_FR"_qs << u"-1234,50000"_qs;
-        QTest::newRow("German") << u"de_DE"_qs << u"-1234,50000"_qs;
-        QTest::newRow("English") << u"en_US"_qs << u"-1234.50000"_qs;
+        QTest::newRow("French") << u"fr_FR"_s << u"-1234,50000"_s;
+        QTest::newRow("German") << u"de_DE"_s << u"-1234,50000"_s;
+        QTest::newRow("English") << u"en_US"_s << u"-1234.50000"_s;
     }
 
     void separatorOfTheLocale()
@@ -141,10 +143,10 @@ private slots:
     {
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
-        QTest::newRow("comma") << u"0,50000"_qs << u"0.50000"_qs;
-        QTest::newRow("long negative") << u"-12,50000"_qs << u"-12.50000"_qs;
-        QTest::newRow("already a point") << u"0.50000"_qs << u"0.50000"_qs;
-        QTest::newRow("too short to hold a number") << u"0,5"_qs << u"0,5"_qs;
+        QTest::newRow("comma") << u"0,50000"_s << u"0.50000"_s;
+        QTest::newRow("long negative") << u"-12,50000"_s << u"-12.50000"_s;
+        QTest::newRow("already a point") << u"0.50000"_s << u"0.50000"_s;
+        QTest::newRow("too short to hold a number") << u"0,5"_s << u"0,5"_s;
     }
 
     void rempVirgPoint()
@@ -162,14 +164,14 @@ private slots:
         WorkingState state = fourPoints();
         for (int round = 0; round < 2; ++round) {
             const Message message =
-                saveWholeContour(state, dir.path(), u"Varnel entier 12 x 180.dat"_qs, QLocale::c());
-            QCOMPARE(state.Fichier_Out, native(dir.path() + u"/Varnel entier 12 x 180.dat"_qs));
-            QCOMPARE(message, (Message{u"Sauvegarde de  4 points effectuée"_qs, state.Fichier_Out,
+                saveWholeContour(state, dir.path(), u"Varnel entier 12 x 180.dat"_s, QLocale::c());
+            QCOMPARE(state.Fichier_Out, native(dir.path() + u"/Varnel entier 12 x 180.dat"_s));
+            QCOMPARE(message, (Message{u"Sauvegarde de  4 points effectuée"_s, state.Fichier_Out,
                                        MessageStyle::Plain}));
             QCOMPARE(contents(state.Fichier_Out), kFourPointsFile);
         }
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
-                 QStringList{u"Varnel entier 12 x 180.dat"_qs});
+                 QStringList{u"Varnel entier 12 x 180.dat"_s});
     }
 
     void folderEndingInASeparatorIsJoinedAsItIs()
@@ -177,10 +179,10 @@ private slots:
         QTemporaryDir dir;
         WorkingState state = fourPoints();
         const Message message =
-            saveWholeContour(state, dir.path() + u'/', u"a.dat"_qs, QLocale::c());
+            saveWholeContour(state, dir.path() + u'/', u"a.dat"_s, QLocale::c());
         QCOMPARE(message.style, MessageStyle::Plain);
-        QCOMPARE(state.Fichier_Out, native(dir.path() + u"//a.dat"_qs));
-        QCOMPARE(contents(dir.filePath(u"a.dat"_qs)), kFourPointsFile);
+        QCOMPARE(state.Fichier_Out, native(dir.path() + u"//a.dat"_s));
+        QCOMPARE(contents(dir.filePath(u"a.dat"_s)), kFourPointsFile);
     }
 
     void failedSaves_data()
@@ -189,21 +191,21 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing folder")
-            << u"absent"_qs << u"a.dat"_qs << u"le dossier « %1/absent » n'existe pas."_qs;
-        QTest::newRow("empty name") << u""_qs << u""_qs << u"aucun nom de fichier n'est donné."_qs;
+            << u"absent"_s << u"a.dat"_s << u"le dossier « %1/absent » n'existe pas."_s;
+        QTest::newRow("empty name") << u""_s << u""_s << u"aucun nom de fichier n'est donné."_s;
         QTest::newRow("name of a folder")
-            << u""_qs << u"sub"_qs << u"ce nom est celui d'un dossier."_qs;
+            << u""_s << u"sub"_s << u"ce nom est celui d'un dossier."_s;
         // A separator in the name: a subfolder on Linux, a name that Windows forbids.
-        QTest::newRow("separator leading nowhere") << u""_qs << u"nulle/part.dat"_qs
+        QTest::newRow("separator leading nowhere") << u""_s << u"nulle/part.dat"_s
 #ifdef Q_OS_WIN
                                                    << testing::kWindowsForbiddenCharacters;
 #else
-                                                   << u"le dossier « %1/nulle » n'existe pas."_qs;
+                                                   << u"le dossier « %1/nulle » n'existe pas."_s;
 #endif
         QTest::newRow("folder that is a file")
-            << u"existing.dat"_qs << u"a.dat"_qs << u"« %1/existing.dat » n'est pas un dossier."_qs;
-        QTest::newRow("device") << u"/dev"_qs << u"full"_qs
-                                << u"ce n'est pas un fichier ordinaire."_qs;
+            << u"existing.dat"_s << u"a.dat"_s << u"« %1/existing.dat » n'est pas un dossier."_s;
+        QTest::newRow("device") << u"/dev"_s << u"full"_s
+                                << u"ce n'est pas un fichier ordinaire."_s;
     }
 
     void failedSaves()
@@ -216,8 +218,8 @@ private slots:
             QSKIP("/dev/full is a Linux device");
 #endif
         QTemporaryDir dir;
-        QVERIFY(QDir(dir.path()).mkdir(u"sub"_qs));
-        QFile existing(dir.filePath(u"existing.dat"_qs));
+        QVERIFY(QDir(dir.path()).mkdir(u"sub"_s));
+        QFile existing(dir.filePath(u"existing.dat"_s));
         QVERIFY(existing.open(QIODevice::WriteOnly));
         existing.write("earlier");
         existing.close();
@@ -231,11 +233,11 @@ private slots:
         const Message message = saveWholeContour(state, folderPath, name, QLocale::c());
         QCOMPARE(state.Fichier_Out, native(folderPath) + QDir::separator() + name);
         QCOMPARE(message.style, MessageStyle::Critical);
-        QCOMPARE(message.title, u"Sauvegarde impossible"_qs);
+        QCOMPARE(message.title, u"Sauvegarde impossible"_s);
         QCOMPARE(message.text,
                  QStringLiteral("Le fichier « %1 » n'a pas été enregistré : %2")
                      .arg(state.Fichier_Out,
-                          reason.contains(u"%1"_qs) ? native(reason.arg(dir.path())) : reason));
+                          reason.contains(u"%1"_s) ? native(reason.arg(dir.path())) : reason));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
         QCOMPARE(contents(existing.fileName()), QByteArray("earlier"));
 #ifdef Q_OS_UNIX
@@ -269,13 +271,13 @@ private slots:
         QFETCH(int, limit);
         QFETCH(bool, linked);
         QTemporaryDir dir;
-        const QString path = dir.filePath(u"a.dat"_qs);
+        const QString path = dir.filePath(u"a.dat"_s);
         testing::writeFile(path, "earlier");
-        QStringList names{u"a.dat"_qs};
+        QStringList names{u"a.dat"_s};
         if (linked) {
-            QCOMPARE(::link(QFile::encodeName(path), QFile::encodeName(dir.filePath(u"b.dat"_qs))),
+            QCOMPARE(::link(QFile::encodeName(path), QFile::encodeName(dir.filePath(u"b.dat"_s))),
                      0);
-            names << u"b.dat"_qs;
+            names << u"b.dat"_s;
         }
 
         WorkingState state = fourPoints();
@@ -287,7 +289,7 @@ private slots:
         rlimit small = saved;
         small.rlim_cur = rlim_t(limit);
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        const Message message = saveWholeContour(state, dir.path(), u"a.dat"_qs, QLocale::c());
+        const Message message = saveWholeContour(state, dir.path(), u"a.dat"_s, QLocale::c());
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &saved), 0);
 
         QCOMPARE(message.style, MessageStyle::Critical);
@@ -311,12 +313,12 @@ private slots:
         const QString small = qEnvironmentVariable("VARNEL_SMALL_FS_DIR");
         if (small.isEmpty())
             QSKIP("needs VARNEL_SMALL_FS_DIR, a small file system of its own (CTest mounts one)");
-        QTemporaryDir dir(small + u"/ecriture-XXXXXX"_qs);
+        QTemporaryDir dir(small + u"/ecriture-XXXXXX"_s);
         QVERIFY(dir.isValid());
-        const QString path = dir.filePath(u"a.dat"_qs);
+        const QString path = dir.filePath(u"a.dat"_s);
         testing::writeFile(path, "earlier");
-        QCOMPARE(::link(QFile::encodeName(path), QFile::encodeName(dir.filePath(u"b.dat"_qs))), 0);
-        QFile filler(dir.filePath(u"remplissage"_qs));
+        QCOMPARE(::link(QFile::encodeName(path), QFile::encodeName(dir.filePath(u"b.dat"_s))), 0);
+        QFile filler(dir.filePath(u"remplissage"_s));
         QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
         const QByteArray block(4096, 'x');
         while (filler.write(block) == block.size()) {
@@ -325,17 +327,17 @@ private slots:
 
         WorkingState state = fourPoints();
         state.Nb_Out = 2000; // about 36 kB, more than a block
-        Message message = saveWholeContour(state, dir.path(), u"a.dat"_qs, QLocale::c());
+        Message message = saveWholeContour(state, dir.path(), u"a.dat"_s, QLocale::c());
         QCOMPARE(message.text,
                  QStringLiteral("Le fichier « %1 » n'a pas été enregistré : le disque est plein.")
                      .arg(path));
         QCOMPARE(contents(path), QByteArray("earlier"));
-        QCOMPARE(contents(dir.filePath(u"b.dat"_qs)), QByteArray("earlier"));
+        QCOMPARE(contents(dir.filePath(u"b.dat"_s)), QByteArray("earlier"));
 
         QVERIFY(filler.remove());
-        message = saveWholeContour(state, dir.path(), u"a.dat"_qs, QLocale::c());
+        message = saveWholeContour(state, dir.path(), u"a.dat"_s, QLocale::c());
         QCOMPARE(message.style, MessageStyle::Plain);
-        QCOMPARE(contents(dir.filePath(u"b.dat"_qs)), wholeContourBytes(state, QLocale::c()));
+        QCOMPARE(contents(dir.filePath(u"b.dat"_s)), wholeContourBytes(state, QLocale::c()));
 #endif
     }
 
@@ -347,20 +349,20 @@ private slots:
         QSKIP("hard links are kept on POSIX systems; on Windows a save replaces the file");
 #else
         QTemporaryDir dir;
-        const QString path = dir.filePath(u"a.dat"_qs);
+        const QString path = dir.filePath(u"a.dat"_s);
         testing::writeFile(path, "earlier");
-        QCOMPARE(::link(QFile::encodeName(path), QFile::encodeName(dir.filePath(u"b.dat"_qs))), 0);
+        QCOMPARE(::link(QFile::encodeName(path), QFile::encodeName(dir.filePath(u"b.dat"_s))), 0);
         const ino_t inode = inodeOf(path);
 
         WorkingState state = fourPoints();
-        QCOMPARE(saveWholeContour(state, dir.path(), u"a.dat"_qs, QLocale::c()).style,
+        QCOMPARE(saveWholeContour(state, dir.path(), u"a.dat"_s, QLocale::c()).style,
                  MessageStyle::Plain);
         QCOMPARE(contents(path), kFourPointsFile);
-        QCOMPARE(contents(dir.filePath(u"b.dat"_qs)), kFourPointsFile);
+        QCOMPARE(contents(dir.filePath(u"b.dat"_s)), kFourPointsFile);
         QCOMPARE(inodeOf(path), inode);
-        QCOMPARE(inodeOf(dir.filePath(u"b.dat"_qs)), inode);
+        QCOMPARE(inodeOf(dir.filePath(u"b.dat"_s)), inode);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-                 (QStringList{u"a.dat"_qs, u"b.dat"_qs}));
+                 (QStringList{u"a.dat"_s, u"b.dat"_s}));
 #endif
     }
 
@@ -368,10 +370,10 @@ private slots:
     {
         QTest::addColumn<QString>("linkTarget"); // relative to the temporary folder, or absolute
         QTest::addColumn<QString>("receiver");   // the file that must receive the contents
-        QTest::newRow("absolute link") << u"/sub/reel.dat"_qs << u"sub/reel.dat"_qs;
-        QTest::newRow("relative link") << u"sub/reel.dat"_qs << u"sub/reel.dat"_qs;
-        QTest::newRow("link to a link") << u"sub/relais.dat"_qs << u"sub/reel.dat"_qs;
-        QTest::newRow("dangling link") << u"sub/nouveau.dat"_qs << u"sub/nouveau.dat"_qs;
+        QTest::newRow("absolute link") << u"/sub/reel.dat"_s << u"sub/reel.dat"_s;
+        QTest::newRow("relative link") << u"sub/reel.dat"_s << u"sub/reel.dat"_s;
+        QTest::newRow("link to a link") << u"sub/relais.dat"_s << u"sub/reel.dat"_s;
+        QTest::newRow("dangling link") << u"sub/nouveau.dat"_s << u"sub/nouveau.dat"_s;
     }
 
     void symbolicLinksStayLinks()
@@ -382,25 +384,25 @@ private slots:
         QFETCH(QString, linkTarget);
         QFETCH(QString, receiver);
         QTemporaryDir dir;
-        QVERIFY(QDir(dir.path()).mkdir(u"sub"_qs));
-        testing::writeFile(dir.filePath(u"sub/reel.dat"_qs), "earlier");
-        QVERIFY(QFile::link(u"reel.dat"_qs, dir.filePath(u"sub/relais.dat"_qs)));
+        QVERIFY(QDir(dir.path()).mkdir(u"sub"_s));
+        testing::writeFile(dir.filePath(u"sub/reel.dat"_s), "earlier");
+        QVERIFY(QFile::link(u"reel.dat"_s, dir.filePath(u"sub/relais.dat"_s)));
         const QString target = linkTarget.startsWith(u'/') ? dir.path() + linkTarget : linkTarget;
-        QVERIFY(QFile::link(target, dir.filePath(u"lien.dat"_qs)));
-        const QString leadsTo = QFile::symLinkTarget(dir.filePath(u"lien.dat"_qs));
-        QStringList expected{u"reel.dat"_qs, u"relais.dat"_qs};
+        QVERIFY(QFile::link(target, dir.filePath(u"lien.dat"_s)));
+        const QString leadsTo = QFile::symLinkTarget(dir.filePath(u"lien.dat"_s));
+        QStringList expected{u"reel.dat"_s, u"relais.dat"_s};
         if (!expected.contains(QFileInfo(receiver).fileName()))
             expected.prepend(QFileInfo(receiver).fileName());
 
         WorkingState state = fourPoints();
-        const Message message = saveWholeContour(state, dir.path(), u"lien.dat"_qs, QLocale::c());
+        const Message message = saveWholeContour(state, dir.path(), u"lien.dat"_s, QLocale::c());
         QCOMPARE(message.style, MessageStyle::Plain);
-        QCOMPARE(message.title, dir.filePath(u"lien.dat"_qs));
-        QVERIFY(QFileInfo(dir.filePath(u"lien.dat"_qs)).isSymLink());
-        QCOMPARE(QFile::symLinkTarget(dir.filePath(u"lien.dat"_qs)), leadsTo);
+        QCOMPARE(message.title, dir.filePath(u"lien.dat"_s));
+        QVERIFY(QFileInfo(dir.filePath(u"lien.dat"_s)).isSymLink());
+        QCOMPARE(QFile::symLinkTarget(dir.filePath(u"lien.dat"_s)), leadsTo);
         QCOMPARE(contents(dir.filePath(receiver)), kFourPointsFile);
-        QVERIFY(QFileInfo(dir.filePath(u"sub/relais.dat"_qs)).isSymLink());
-        QCOMPARE(QDir(dir.filePath(u"sub"_qs)).entryList(QDir::Files | QDir::Hidden | QDir::System),
+        QVERIFY(QFileInfo(dir.filePath(u"sub/relais.dat"_s)).isSymLink());
+        QCOMPARE(QDir(dir.filePath(u"sub"_s)).entryList(QDir::Files | QDir::Hidden | QDir::System),
                  expected);
 #endif
     }
@@ -413,20 +415,20 @@ private slots:
         QSKIP("QFile::link makes shortcuts (.lnk), not symbolic links, on Windows");
 #else
         QTemporaryDir dir;
-        QVERIFY(QFile::link(u"b.dat"_qs, dir.filePath(u"a.dat"_qs)));
-        QVERIFY(QFile::link(u"a.dat"_qs, dir.filePath(u"b.dat"_qs)));
+        QVERIFY(QFile::link(u"b.dat"_s, dir.filePath(u"a.dat"_s)));
+        QVERIFY(QFile::link(u"a.dat"_s, dir.filePath(u"b.dat"_s)));
         WorkingState state = fourPoints();
-        const Message message = saveWholeContour(state, dir.path(), u"a.dat"_qs, QLocale::c());
+        const Message message = saveWholeContour(state, dir.path(), u"a.dat"_s, QLocale::c());
         QCOMPARE(message.text,
                  QStringLiteral("Le fichier « %1 » n'a pas été enregistré : impossible de savoir "
                                 "s'il existe déjà : trop de liens symboliques (boucle).")
-                     .arg(dir.filePath(u"a.dat"_qs)));
-        QCOMPARE(QFile::symLinkTarget(dir.filePath(u"a.dat"_qs)), dir.filePath(u"b.dat"_qs));
-        QCOMPARE(QFile::symLinkTarget(dir.filePath(u"b.dat"_qs)), dir.filePath(u"a.dat"_qs));
+                     .arg(dir.filePath(u"a.dat"_s)));
+        QCOMPARE(QFile::symLinkTarget(dir.filePath(u"a.dat"_s)), dir.filePath(u"b.dat"_s));
+        QCOMPARE(QFile::symLinkTarget(dir.filePath(u"b.dat"_s)), dir.filePath(u"a.dat"_s));
         QCOMPARE(
             QDir(dir.path())
                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-            (QStringList{u"a.dat"_qs, u"b.dat"_qs}));
+            (QStringList{u"a.dat"_s, u"b.dat"_s}));
 #endif
     }
 
@@ -446,11 +448,11 @@ private slots:
 #else
         QFETCH(bool, linked);
         QTemporaryDir dir;
-        const QString path = dir.filePath(u"a.dat"_qs);
+        const QString path = dir.filePath(u"a.dat"_s);
         testing::writeFile(path, "earlier");
         QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
         if (linked)
-            QCOMPARE(::link(QFile::encodeName(path), QFile::encodeName(dir.filePath(u"b.dat"_qs))),
+            QCOMPARE(::link(QFile::encodeName(path), QFile::encodeName(dir.filePath(u"b.dat"_s))),
                      0);
         const auto tool = [&](const QString& program,
                               const QStringList& arguments) -> std::optional<QString> {
@@ -462,16 +464,16 @@ private slots:
             return QString::fromUtf8(process.readAllStandardOutput());
         };
         // A user with rights of their own, and a group that the mask narrows.
-        if (!tool(u"setfacl"_qs, {u"-m"_qs, u"u:65534:rw,g::rw,m::r"_qs, path}))
+        if (!tool(u"setfacl"_s, {u"-m"_s, u"u:65534:rw,g::rw,m::r"_s, path}))
             QSKIP("setfacl (Debian's acl) or access control lists on this file system are missing");
-        if (!tool(u"setfattr"_qs, {u"-n"_qs, u"user.varnel"_qs, u"-v"_qs, u"gardé"_qs, path}))
+        if (!tool(u"setfattr"_s, {u"-n"_s, u"user.varnel"_s, u"-v"_s, u"gardé"_s, path}))
             QSKIP("setfattr (Debian's attr) or user attributes on this file system are missing");
         const auto described = [&] {
-            return tool(u"getfacl"_qs, {u"-c"_qs, u"-n"_qs, path}).value_or(u"?"_qs) +
-                   tool(u"getfattr"_qs, {u"-d"_qs, u"--absolute-names"_qs, path}).value_or(u"?"_qs);
+            return tool(u"getfacl"_s, {u"-c"_s, u"-n"_s, path}).value_or(u"?"_s) +
+                   tool(u"getfattr"_s, {u"-d"_s, u"--absolute-names"_s, path}).value_or(u"?"_s);
         };
         const QString before = described();
-        QVERIFY2(before.contains(u"user:65534:rw-"_qs) && before.contains(u"user.varnel"_qs),
+        QVERIFY2(before.contains(u"user:65534:rw-"_s) && before.contains(u"user.varnel"_s),
                  qPrintable(before));
         struct stat earlier
         {
@@ -479,7 +481,7 @@ private slots:
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &earlier), 0);
 
         WorkingState state = fourPoints();
-        QCOMPARE(saveWholeContour(state, dir.path(), u"a.dat"_qs, QLocale::c()).style,
+        QCOMPARE(saveWholeContour(state, dir.path(), u"a.dat"_s, QLocale::c()).style,
                  MessageStyle::Plain);
         QCOMPARE(contents(path), kFourPointsFile);
         QCOMPARE(described(), before);
@@ -507,10 +509,10 @@ private slots:
 #else
         QFETCH(bool, linked);
         QTemporaryDir dir;
-        const QByteArray path = QFile::encodeName(dir.filePath(u"a.dat"_qs));
-        testing::writeFile(dir.filePath(u"a.dat"_qs), "earlier");
+        const QByteArray path = QFile::encodeName(dir.filePath(u"a.dat"_s));
+        testing::writeFile(dir.filePath(u"a.dat"_s), "earlier");
         if (linked)
-            QCOMPARE(::link(path, QFile::encodeName(dir.filePath(u"b.dat"_qs))), 0);
+            QCOMPARE(::link(path, QFile::encodeName(dir.filePath(u"b.dat"_s))), 0);
         QCOMPARE(::chmod(path, 0604), 0);
         // Where the file can be given to someone else (as root, but not as the root of a user
         // namespace), the new file must still belong to them.
@@ -521,13 +523,13 @@ private slots:
         QCOMPARE(::stat(path, &before), 0);
 
         WorkingState state = fourPoints();
-        QCOMPARE(saveWholeContour(state, dir.path(), u"a.dat"_qs, QLocale::c()).style,
+        QCOMPARE(saveWholeContour(state, dir.path(), u"a.dat"_s, QLocale::c()).style,
                  MessageStyle::Plain);
         struct stat after
         {
         };
         QCOMPARE(::stat(path, &after), 0);
-        QCOMPARE(contents(dir.filePath(u"a.dat"_qs)), kFourPointsFile);
+        QCOMPARE(contents(dir.filePath(u"a.dat"_s)), kFourPointsFile);
         QCOMPARE(after.st_mode, before.st_mode);
         QCOMPARE(after.st_uid, before.st_uid);
         QCOMPARE(after.st_gid, before.st_gid);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace window {
 
 const QColor DrawingSurface::kBackground(255, 255, 192);
@@ -116,13 +118,13 @@ void DrawingSurface::paintEvent(QPaintEvent* event)
 
 void DrawingSurface::describe(Plot plot, int points)
 {
-    const QString count = points == 1 ? u"1 point"_qs : QStringLiteral("%1 points").arg(points);
+    const QString count = points == 1 ? u"1 point"_s : QStringLiteral("%1 points").arg(points);
     switch (plot) {
     case Plot::Empty:
-        setAccessibleDescription(u"Vide"_qs);
+        setAccessibleDescription(u"Vide"_s);
         break;
     case Plot::Axes:
-        setAccessibleDescription(u"Axes seuls"_qs);
+        setAccessibleDescription(u"Axes seuls"_s);
         break;
     case Plot::HalfContour:
         setAccessibleDescription(QStringLiteral("Demi-varnel de %1, tracé en bleu").arg(count));

@@ -7,6 +7,8 @@
 #include <QAccessibleWidget>
 #include <QSignalBlocker>
 
+using namespace Qt::StringLiterals;
+
 namespace window {
 
 namespace {
@@ -85,7 +87,7 @@ DriveList::DriveList(QWidget* parent) : QComboBox(parent)
         return true;
     }();
     Q_UNUSED(accessibleInstalled);
-    view()->setAccessibleName(u"Lecteurs"_qs); // the list that drops down
+    view()->setAccessibleName(u"Lecteurs"_s); // the list that drops down
     connect(this, &QComboBox::currentIndexChanged, this, &DriveList::driveChanged);
 }
 

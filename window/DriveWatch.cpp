@@ -11,6 +11,8 @@
 
 #include <utility>
 
+using namespace Qt::StringLiterals;
+
 namespace window {
 
 DriveWatch::DriveWatch(Drives& drives, Listing& listing, QList<Column*> columns, QObject* parent)
@@ -27,7 +29,7 @@ void DriveWatch::refresh()
     if (listing_.pending(tableRead_))
         return;
     tableRead_ = listing_.request<Drives>(
-        u"<lecteurs>"_qs, [start = drives_.startFolder()] { return Drives::fromSystem(start); },
+        u"<lecteurs>"_s, [start = drives_.startFolder()] { return Drives::fromSystem(start); },
         [this](Drives fresh) {
             tableRead_ = 0;
             const Drives known = std::exchange(drives_, std::move(fresh));
@@ -55,7 +57,7 @@ void DriveWatch::lookAtDrives()
             [this, root](VolumeState state) {
                 looks_.erase(root);
                 answers(drives_.volumeOf(root), root, true);
-                bool shown = root == u"/"_qs;
+                bool shown = root == u"/"_s;
                 for (Column* column : columns_)
                     shown = shown || root == drives_.driveOf(column->folders()->path());
                 if (!state.ready && !shown)

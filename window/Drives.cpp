@@ -22,6 +22,8 @@
 #include <unistd.h>
 #endif
 
+using namespace Qt::StringLiterals;
+
 namespace window {
 
 namespace {
@@ -59,7 +61,7 @@ QList<Mount> mountTable()
     QList<Mount> mounts;
     libmnt_table* const table = mnt_new_table_from_file("/proc/self/mountinfo");
     if (!table)
-        return {{u"/"_qs, {}, {}}};
+        return {{u"/"_s, {}, {}}};
     libmnt_iter* const iter = mnt_new_iter(MNT_ITER_FORWARD);
     libmnt_fs* fs = nullptr;
     while (iter && mnt_table_next_fs(table, iter, &fs) == 0) {
@@ -88,7 +90,7 @@ bool backedByStorage(const Mount& mount)
 QHash<QByteArray, QString> volumeLabels()
 {
     QHash<QByteArray, QString> labels;
-    const QDir byLabel(u"/dev/disk/by-label"_qs);
+    const QDir byLabel(u"/dev/disk/by-label"_s);
     for (const QFileInfo& link : byLabel.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
         QByteArray name = QFile::encodeName(link.fileName());
         for (qsizetype at = name.indexOf("\\x"); at >= 0 && at + 3 < name.size();
@@ -137,7 +139,7 @@ Drives Drives::fromSystem(const QString& startFolder)
     if (start.startsWith(u"//")) {
         const QStringList parts = start.sliced(2).split(u'/');
         if (parts.size() >= 2 && !parts[0].isEmpty() && !parts[1].isEmpty())
-            drives.append({u"//"_qs + parts[0] + u'/' + parts[1], QString()});
+            drives.append({u"//"_s + parts[0] + u'/' + parts[1], QString()});
     }
     return Drives(drives, start);
 #else
@@ -150,13 +152,13 @@ Drives Drives::fromSystem(const QString& startFolder)
     // A mount point mounted over again shows its last file system.
     QHash<QString, Drive> byRoot;
     for (const Mount& mount : mounts) {
-        if (mount.target == u"/"_qs || mount.target == startRoot || backedByStorage(mount))
+        if (mount.target == u"/"_s || mount.target == startRoot || backedByStorage(mount))
             byRoot.insert(mount.target, {mount.target, labels.value(mount.source)});
         else
             byRoot.remove(mount.target);
     }
-    if (!byRoot.contains(u"/"_qs))
-        byRoot.insert(u"/"_qs, {u"/"_qs, QString()});
+    if (!byRoot.contains(u"/"_s))
+        byRoot.insert(u"/"_s, {u"/"_s, QString()});
     drives = byRoot.values();
     std::sort(drives.begin(), drives.end(),
               [](const Drive& a, const Drive& b) { return a.root < b.root; });
@@ -214,7 +216,7 @@ QString fromSystemPath(const QString& path)
 #ifdef Q_OS_WIN
     QString qt = QDir::fromNativeSeparators(path);
     if (qt.startsWith(u"//?/UNC/", Qt::CaseInsensitive))
-        qt = u"//"_qs + qt.sliced(8);
+        qt = u"//"_s + qt.sliced(8);
     else if (qt.startsWith(u"//?/"))
         qt = qt.sliced(4);
     return qt;
@@ -232,8 +234,8 @@ QString driveText(const Drives::Drive& drive, bool notAnswering)
 #else
     const QString name = drive.root;
 #endif
-    const QString text = drive.label.isEmpty() ? name : name + u" ["_qs + drive.label + u"]"_qs;
-    return notAnswering ? text + u" (ne répond pas)"_qs : text;
+    const QString text = drive.label.isEmpty() ? name : name + u" ["_s + drive.label + u"]"_s;
+    return notAnswering ? text + u" (ne répond pas)"_s : text;
 }
 
 bool isRegularFile(const QString& path, QString* reason)
@@ -256,7 +258,7 @@ bool isRegularFile(const QString& path, QString* reason)
         *reason = contour::systemReason(ENOENT);
 #endif
     if (found && !regular && reason)
-        *reason = u"ce n'est pas un fichier ordinaire"_qs;
+        *reason = u"ce n'est pas un fichier ordinaire"_s;
     return regular;
 }
 

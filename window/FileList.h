@@ -53,7 +53,7 @@ private:
 
     QStringListModel* model_;
     QString folder_;
-    QString pattern_ = u"*.dat"_qs;
+    QString pattern_ = QStringLiteral("*.dat");
     bool pressOnSelected_ = false;
 };
 

@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QStyledItemDelegate>
 
+using namespace Qt::StringLiterals;
+
 namespace window {
 
 namespace {
@@ -90,7 +92,7 @@ public:
         const Entry& entry = entries_.at(index.row());
         switch (role) {
         case Qt::DisplayRole:
-            return notAnswering_.contains(entry.folder) ? entry.text + u" (ne répond pas)"_qs
+            return notAnswering_.contains(entry.folder) ? entry.text + u" (ne répond pas)"_s
                                                         : entry.text;
         case Qt::DecorationRole: {
             // Made once: every list and every move shows the same two pictures.

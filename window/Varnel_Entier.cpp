@@ -42,6 +42,8 @@
 #include <optional>
 #include <utility>
 
+using namespace Qt::StringLiterals;
+
 namespace window {
 
 namespace {
@@ -50,7 +52,7 @@ const QColor kAxes(0, 0, 0);
 const QColor kHalfContour(0, 0, 255);
 const QColor kWholeContour(255, 0, 0);
 
-const QString kListFailureTitle = u"Lecteur ou dossier inaccessible"_qs;
+const QString kListFailureTitle = u"Lecteur ou dossier inaccessible"_s;
 // What the program does, in its caption and its « À propos » box.
 constexpr char16_t kPurpose[] =
     u"Génération de fichiers DAT de varnels entiers à partir de demi varnels.";
@@ -80,7 +82,7 @@ Varnel_Entier::Varnel_Entier(Drives drives, MessageSink* messages, QWidget* pare
         ownBoxes_ = std::make_unique<MessageBoxes>(this);
         messages_ = ownBoxes_.get();
     }
-    setObjectName(u"Varnel_Entier"_qs);
+    setObjectName(u"Varnel_Entier"_s);
     setFixedSize(kClientWidth / kTwipsPerPixel, kClientHeight / kTwipsPerPixel);
     setWindowIcon(programIcon());
     createControls();
@@ -220,7 +222,7 @@ void Varnel_Entier::showAbout()
         tell({QStringLiteral("Varnel entier %1\n%2\n\n%3")
                   .arg(contour::versionNumber(), QString::fromUtf16(kPurpose),
                        contour::legalNotice()),
-              u"À propos de Varnel entier"_qs, contour::MessageStyle::Plain});
+              u"À propos de Varnel entier"_s, contour::MessageStyle::Plain});
     });
 }
 
@@ -275,7 +277,7 @@ void Varnel_Entier::Bt_Charge_Click()
                 QStringLiteral("Le fichier « %1 » ne peut pas être ouvert : le support ne "
                                "répond pas.")
                     .arg(QDir::toNativeSeparators(file)),
-                u"Impossible de continuer"_qs);
+                u"Impossible de continuer"_s);
             showLoad(read);
         });
     if (ticket != 0)
@@ -433,7 +435,7 @@ void Varnel_Entier::closeEvent(QCloseEvent* event)
     closeAfterSave_ = true;
     if (!closingNote_) {
         closingNote_ = new QLabel(u"Enregistrement en cours : la fenêtre se fermera une fois le "
-                                  u"fichier écrit."_qs,
+                                  u"fichier écrit."_s,
                                   this);
         closingNote_->setWordWrap(true);
         closingNote_->setAlignment(Qt::AlignCenter);
@@ -488,10 +490,9 @@ void Varnel_Entier::setComment(const QString& text)
 {
     Lbl_Commentaire_Fichier->setText(text);
     Lbl_Commentaire_Fichier->setAccessibleDescription(text);
-    Lbl_Commentaire_Fichier->setToolTip(text == kPlaceholder
-                                            ? QString()
-                                            : u"<p style='white-space:pre'>"_qs +
-                                                  text.toHtmlEscaped() + u"</p>"_qs);
+    Lbl_Commentaire_Fichier->setToolTip(
+        text == kPlaceholder ? QString()
+                             : u"<p style='white-space:pre'>"_s + text.toHtmlEscaped() + u"</p>"_s);
 }
 
 void Varnel_Entier::refuseGeneration(const contour::Message& message)
@@ -521,7 +522,7 @@ std::optional<QString> draggedDatPath(const QMimeData* data)
     if (!url.isLocalFile())
         return std::nullopt;
     const QString path = QDir::cleanPath(url.toLocalFile());
-    if (!path.endsWith(u".dat"_qs, Qt::CaseInsensitive))
+    if (!path.endsWith(u".dat"_s, Qt::CaseInsensitive))
         return std::nullopt;
     return path;
 }
@@ -562,7 +563,7 @@ void Varnel_Entier::dropEvent(QDropEvent* event)
     QList<contour::Message> said;
     heldMessages_ = &said;
     const bool selected =
-        selectInputFile(*path, u"Dépôt impossible"_qs, u"ne peut pas être choisi"_qs);
+        selectInputFile(*path, u"Dépôt impossible"_s, u"ne peut pas être choisi"_s);
     heldMessages_ = nullptr;
     if (selected)
         event->acceptProposedAction();
@@ -588,7 +589,7 @@ void Varnel_Entier::openFile(const QString& path)
         return;
     }
     const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    selectInputFile(file, u"Ouverture impossible"_qs, u"ne peut pas être ouvert"_qs,
+    selectInputFile(file, u"Ouverture impossible"_s, u"ne peut pas être ouvert"_s,
                     [this](bool chosen) {
                         if (!chosen)
                             return;
@@ -646,7 +647,7 @@ bool Varnel_Entier::selectInputFile(const QString& path, const QString& title,
                 },
                 [this, name, refuse, chosen] {
                     if (!File_In->selectName(name))
-                        return refuse(u"il n'est pas dans la liste des fichiers du dossier"_qs);
+                        return refuse(u"il n'est pas dans la liste des fichiers du dossier"_s);
                     if (chosen)
                         chosen(true);
                 });
