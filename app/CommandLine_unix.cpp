@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
 #include <langinfo.h>
 #include <strings.h>

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QDir>
 
+#include <optional>
+
 int main(int argc, char* argv[])
 {
     // A file-size limit refuses a save, or a line of output, with its reason; it never ends the

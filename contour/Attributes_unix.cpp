@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include <sys/acl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 

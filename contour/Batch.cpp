@@ -13,6 +13,10 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
 namespace contour {
 
 namespace {

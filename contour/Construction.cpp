@@ -4,6 +4,7 @@
 #include "contour/Construction.h"
 
 #include <algorithm>
+#include <array>
 
 using namespace Qt::StringLiterals;
 

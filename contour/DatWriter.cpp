@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <array>
+#include <initializer_list>
 #include <optional>
 
 using namespace Qt::StringLiterals;

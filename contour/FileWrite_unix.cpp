@@ -16,11 +16,18 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
+#include <initializer_list>
+#include <optional>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;

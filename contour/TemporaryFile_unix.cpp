@@ -13,11 +13,14 @@
 #include "contour/SystemName.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
+#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;

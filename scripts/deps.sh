@@ -55,6 +55,31 @@ place_builds() {
   esac
 }
 
+# Whether warnings stop the tests' builds, ON or OFF, in WERROR. They do on the releases CI proves
+# (Debian 12 and 13). Elsewhere (Debian testing, Ubuntu…) a newer Qt or compiler warns of what
+# these releases do not: the warnings are shown, the build goes on, and this is said once.
+# VARNEL_WERROR=ON or OFF decides instead.
+choose_werror() {
+  if [ -n "${VARNEL_WERROR:-}" ]; then
+    WERROR="$VARNEL_WERROR"
+    return
+  fi
+  local system="" version=""
+  if [ -r /etc/os-release ]; then
+    system="$(. /etc/os-release && echo "${ID:-}")"
+    version="$(. /etc/os-release && echo "${VERSION_CODENAME:-${VERSION_ID:-}}")"
+  fi
+  case "$system/$version" in
+  debian/bookworm | debian/trixie) WERROR=ON ;;
+  *)
+    WERROR=OFF
+    echo "Système ${system:-inconnu} ${version:-} : la CI n'éprouve pas celui-ci, les avertissements" \
+      "du compilateur s'affichent sans arrêter la construction (VARNEL_WERROR=ON pour qu'ils" \
+      "l'arrêtent)." >&2
+    ;;
+  esac
+}
+
 # The program's version, as CMakeLists.txt declares it.
 project_version() {
   sed -n 's/^project(VarnelEntier VERSION \([0-9.]*\).*/\1/p' "$(dirname "${BASH_SOURCE[0]}")/../CMakeLists.txt"

@@ -8,6 +8,7 @@
 // holds its own contents, old or new, never another file's or a mixture; no temporary file is
 // left; the lines and the exit status say what was done.
 
+#include "NotRunHere.h"
 #include "ProgramRun.h"
 #include "TestFiles.h"
 
@@ -25,6 +26,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <initializer_list>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -154,7 +156,7 @@ private slots:
     {
         QFETCH(bool, named);
         if (QProcess::execute(u"unshare"_s, {u"-pf"_s, u"true"_s}) != 0)
-            QSKIP("no process namespace can be made here (unshare -pf)");
+            NOT_RUN_HERE("no process namespace can be made here (unshare -pf)");
         constexpr int kFiles = 300, kRounds = 8;
         const QStringList a = makeInputs(scratch_.filePath(u"a"_s), kFiles, 24);
         const QStringList b = makeInputs(scratch_.filePath(u"b"_s), kFiles, 25, 1);
@@ -393,7 +395,7 @@ private slots:
             QDir().rmdir(made);
         }
         if (group.isEmpty())
-            QSKIP("no pids control group can be made here");
+            NOT_RUN_HERE("no pids control group can be made here");
         const auto removeGroup = qScopeGuard([&group] { QDir().rmdir(group); });
         writeFile(group + u"/pids.max"_s, "1");
         const QStringList inputs = makeInputs(scratch_.filePath(u"seul"_s), 500, 24);

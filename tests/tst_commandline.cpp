@@ -17,7 +17,10 @@
 #include <vector>
 
 #ifdef Q_OS_UNIX
+#include <algorithm>
 #include <csignal>
+#include <initializer_list>
+#include <optional>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif

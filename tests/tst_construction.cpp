@@ -5,6 +5,9 @@
 
 #include <QTest>
 
+#include <array>
+#include <cstdlib>
+
 using namespace Qt::StringLiterals;
 
 using namespace contour;

@@ -15,6 +15,9 @@
 #include <QUrl>
 
 #include <functional>
+#include <initializer_list>
+#include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 

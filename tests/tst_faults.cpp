@@ -28,6 +28,8 @@
 #include <unistd.h>
 #endif
 
+#include <initializer_list>
+
 using namespace Qt::StringLiterals;
 
 using namespace testing;

@@ -17,7 +17,11 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <initializer_list>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 

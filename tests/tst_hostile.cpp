@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Varnel entier authors
 
+#include "NotRunHere.h"
 #include "WindowTestSupport.h"
 
 #include "contour/DatReader.h"
@@ -13,6 +14,8 @@
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <memory>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -429,8 +432,8 @@ private slots:
         } else if (fault == u"readonly") {
             const QString readOnly = qEnvironmentVariable("VARNEL_READONLY_DIR");
             if (readOnly.isEmpty())
-                QSKIP("needs VARNEL_READONLY_DIR, a read-only file system holding existant.dat "
-                      "(CTest mounts one)");
+                NOT_RUN_HERE("needs VARNEL_READONLY_DIR, a read-only file system holding "
+                             "existant.dat (CTest mounts one)");
             QVERIFY(openFolder(*w_, w_->Dir_Out, readOnly));
             folder = readOnly;
         }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Varnel entier authors
 
+#include "NotRunHere.h"
 #include "WindowTestSupport.h"
 
 #include <QDir>
@@ -10,6 +11,9 @@
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <initializer_list>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -30,7 +34,8 @@ private slots:
     void initTestCase()
     {
         if (::geteuid() == 0)
-            QSKIP("root passes every permission check: run as an ordinary user (CTest does)");
+            NOT_RUN_HERE(
+                "root passes every permission check: run as an ordinary user (CTest does)");
         QVERIFY(dir_.isValid());
         writeFile(path(u"demi.dat"_s), fixture("demi_exemple.dat"));
         writeFile(path(u"cache.dat"_s), "Varnel : 1 x 2 - a\r\n");

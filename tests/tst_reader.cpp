@@ -13,6 +13,13 @@
 #include <sys/stat.h>
 #endif
 
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+#include <optional>
+#include <utility>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 using namespace contour;

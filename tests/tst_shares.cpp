@@ -6,6 +6,7 @@
 // namespace that CTest gives this test, so that no other program ever sees it, and whose requests
 // the test delays or hangs. Throughout, the window's thread never goes 100 ms without answering.
 
+#include "NotRunHere.h"
 #include "TestFiles.h"
 #include "WindowTestSupport.h"
 
@@ -18,6 +19,9 @@
 #include <QTest>
 
 #include <chrono>
+#include <ctime>
+#include <initializer_list>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -78,10 +82,10 @@ private slots:
         const QByteArray outer = qgetenv("VARNEL_OUTER_MOUNTS");
         if (outer.isEmpty() || ::readlink("/proc/self/ns/mnt", ours, sizeof ours - 1) < 0 ||
             outer == ours)
-            QSKIP("a share that hangs is mounted only in a mount namespace of the test's own, "
-                  "which CTest makes (with_test_mounts.sh)");
+            NOT_RUN_HERE("a share that hangs is mounted only in a mount namespace of the test's "
+                         "own, which CTest makes (with_test_mounts.sh)");
         if (!QFile::exists(u"/dev/fuse"_s))
-            QSKIP("no /dev/fuse here");
+            NOT_RUN_HERE("no /dev/fuse here");
         // The window's own patience: these tests are about disks that do not answer at once.
         Listing::setPatience(Listing::kPatience);
         local_ = dir_.filePath(u"local"_s);

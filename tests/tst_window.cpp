@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Varnel entier authors
 
+#include "NotRunHere.h"
 #include "WindowTestSupport.h"
 
 #include "contour/DatReader.h"
@@ -22,6 +23,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <array>
+#include <initializer_list>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -413,7 +418,7 @@ private slots:
         const QString name =
             QStringLiteral("varnel-test-%1.dat").arg(QCoreApplication::applicationPid());
         if (!QFileInfo(root()).isWritable())
-            QSKIP("the root folder is not writable here");
+            NOT_RUN_HERE("the root folder is not writable here");
         writeFile(root() + name, fixture("demi_exemple.dat"));
         const auto remove = qScopeGuard([&] { QFile::remove(root() + name); });
         doubleClick(w_->Dir_In, native(root()));

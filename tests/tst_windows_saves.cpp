@@ -30,6 +30,10 @@
 #include <windows.h>
 #endif
 
+#include <initializer_list>
+#include <optional>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 using namespace testing;

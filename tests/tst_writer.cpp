@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Varnel entier authors
 
+#include "NotRunHere.h"
 #include "TestFiles.h"
 
 #include "contour/DatWriter.h"
@@ -16,6 +17,8 @@
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <cstdlib>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -312,7 +315,8 @@ private slots:
 #else
         const QString small = qEnvironmentVariable("VARNEL_SMALL_FS_DIR");
         if (small.isEmpty())
-            QSKIP("needs VARNEL_SMALL_FS_DIR, a small file system of its own (CTest mounts one)");
+            NOT_RUN_HERE(
+                "needs VARNEL_SMALL_FS_DIR, a small file system of its own (CTest mounts one)");
         QTemporaryDir dir(small + u"/ecriture-XXXXXX"_s);
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(u"a.dat"_s);
@@ -465,9 +469,11 @@ private slots:
         };
         // A user with rights of their own, and a group that the mask narrows.
         if (!tool(u"setfacl"_s, {u"-m"_s, u"u:65534:rw,g::rw,m::r"_s, path}))
-            QSKIP("setfacl (Debian's acl) or access control lists on this file system are missing");
+            NOT_RUN_HERE(
+                "setfacl (Debian's acl) or access control lists on this file system are missing");
         if (!tool(u"setfattr"_s, {u"-n"_s, u"user.varnel"_s, u"-v"_s, u"gardé"_s, path}))
-            QSKIP("setfattr (Debian's attr) or user attributes on this file system are missing");
+            NOT_RUN_HERE(
+                "setfattr (Debian's attr) or user attributes on this file system are missing");
         const auto described = [&] {
             return tool(u"getfacl"_s, {u"-c"_s, u"-n"_s, path}).value_or(u"?"_s) +
                    tool(u"getfattr"_s, {u"-d"_s, u"--absolute-names"_s, path}).value_or(u"?"_s);
@@ -534,7 +540,7 @@ private slots:
         QCOMPARE(after.st_uid, before.st_uid);
         QCOMPARE(after.st_gid, before.st_gid);
         if (!givenAway)
-            QSKIP("the owner was kept; giving the file to another owner first needs root");
+            NOT_RUN_HERE("the owner was kept; giving the file to another owner first needs root");
 #endif
     }
 };

@@ -9,6 +9,10 @@
 
 #include <QDir>
 
+#include <initializer_list>
+#include <optional>
+#include <utility>
+
 namespace window {
 
 Column::Column(DriveList* drives, FolderList* folders, FileList* files, const Drives& known,

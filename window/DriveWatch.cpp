@@ -9,6 +9,7 @@
 
 #include <QDir>
 
+#include <optional>
 #include <utility>
 
 using namespace Qt::StringLiterals;

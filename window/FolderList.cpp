@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QStyledItemDelegate>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace window {

@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include <initializer_list>
+
 namespace window {
 
 namespace {

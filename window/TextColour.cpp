@@ -7,6 +7,8 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <initializer_list>
+
 namespace window {
 
 void applyTextColour(QWidget* widget, TextColour colour)

@@ -37,9 +37,13 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 using namespace Qt::StringLiterals;
