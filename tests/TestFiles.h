@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 #include <QString>
 
 namespace testing {
@@ -39,6 +40,17 @@ inline QString driveRootOf(const QString& folder)
 #else
     Q_UNUSED(folder);
     return u"/"_s;
+#endif
+}
+
+// The drive the system offers for a folder: on Unix the mount point that holds it ("/", or
+// "/tmp" where /tmp is a file system of its own, as Debian 13 makes it), "C:/" on Windows.
+inline QString systemDriveOf(const QString& folder)
+{
+#ifdef Q_OS_WIN
+    return folder.left(3);
+#else
+    return QStorageInfo(folder).rootPath();
 #endif
 }
 

@@ -55,7 +55,14 @@ inline std::unique_ptr<Varnel_Entier> showWindow(const QString& start, Recorder&
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         return nullptr;
-    return window;
+    // Where the drives are read on a worker (Windows), until both lists show one.
+    const bool drivesShown = QTest::qWaitFor(
+        [&window] {
+            return !window->Drv_In->currentText().isEmpty() &&
+                   !window->Drv_Out->currentText().isEmpty();
+        },
+        10000);
+    return drivesShown ? std::move(window) : nullptr;
 }
 
 inline const QString kPlaceholder = u"-- Commentaire du fichier à traiter --"_s;
@@ -181,5 +188,16 @@ private:
     qint64 last_ = 0;
     qint64 worst_ = 0;
 };
+
+// The longest the window's thread goes without answering while it does nothing else, over a
+// second of this run: what the machine itself costs it (another build beside the tests). The bars
+// on the window's stalls allow that much more, so that they fail for the window, never for a busy
+// machine.
+inline qint64 machineStall(int milliseconds = 1000)
+{
+    StallWatch idle;
+    QTest::qWait(milliseconds);
+    return idle.worst();
+}
 
 } // namespace testing

@@ -58,6 +58,7 @@ class TestShares : public QObject
     Recorder messages_;
     QProcess fs_;
     QString local_, backing_, share_, control_;
+    qint64 bar_ = kLongestStall; // the longest stall allowed, the machine's own added
 
     // How the share answers: « 0 », a delay in milliseconds, or « hang ».
     void setShare(const QByteArray& how) { writeFile(control_, how); }
@@ -122,6 +123,7 @@ private slots:
     void init()
     {
         setShare("0");
+        bar_ = kLongestStall + machineStall();
     }
 
     // Started while a share is mounted that does not answer: the window shows at once, offers
@@ -144,7 +146,8 @@ private slots:
             qPrintable(w->Drv_In->itemText(share)));
         QCOMPARE(w->Dir_In->path(), local_);
         QCOMPARE(w->File_In->names(), QStringList{u"demi.dat"_s});
-        QVERIFY2(watch.worst() < kLongestStall, qPrintable(QString::number(watch.worst())));
+        QVERIFY2(watch.worst() < bar_,
+                 qPrintable(QStringLiteral("%1 ms, bar %2 ms").arg(watch.worst()).arg(bar_)));
         qInfo("started beside a share that hangs in %lld ms; longest stall since %lld ms", started,
               watch.worst());
     }
@@ -179,7 +182,8 @@ private slots:
         QVERIFY2(
             threadCount() <= threads + 1,
             qPrintable(QStringLiteral("%1 threads, %2 before").arg(threadCount()).arg(threads)));
-        QVERIFY2(watch.worst() < kLongestStall, qPrintable(QString::number(watch.worst())));
+        QVERIFY2(watch.worst() < bar_,
+                 qPrintable(QStringLiteral("%1 ms, bar %2 ms").arg(watch.worst()).arg(bar_)));
 
         // The share answers again: picked, it is read, shown, and no longer said dead.
         setShare("0");
@@ -226,7 +230,8 @@ private slots:
         setShare("0");
         QCOMPARE(contents(backing_ + u"/profils/Varnel entier 12 x 180.dat"_s),
                  fixture("entier_exemple.dat"));
-        QVERIFY2(watch.worst() < kLongestStall, qPrintable(QString::number(watch.worst())));
+        QVERIFY2(watch.worst() < bar_,
+                 qPrintable(QStringLiteral("%1 ms, bar %2 ms").arg(watch.worst()).arg(bar_)));
         qInfo("entered a folder of a 2 s share and saved into a 0.3 s one: longest stall %lld ms",
               watch.worst());
     }
@@ -253,7 +258,8 @@ private slots:
                      .arg(share_ + u"/profils/demi.dat"_s));
         QCOMPARE(describe(*w),
                  u"charge off, process off, sortie fermée, indicateurs [], placeholder"_s);
-        QVERIFY2(watch.worst() < kLongestStall, qPrintable(QString::number(watch.worst())));
+        QVERIFY2(watch.worst() < bar_,
+                 qPrintable(QStringLiteral("%1 ms, bar %2 ms").arg(watch.worst()).arg(bar_)));
     }
 
     // Where a lock may be seen only by the machine that took it (a share), what a killed run

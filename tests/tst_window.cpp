@@ -69,8 +69,10 @@ class TestWindow : public QObject
     std::unique_ptr<Varnel_Entier> w_;
 
     QString path(const QString& name) const { return dir_.filePath(name); }
-    // The drive of the temporary folder: "/" or "C:/".
+    // The root folder of the temporary folder's disk: "/" or "C:/".
     QString root() const { return driveRootOf(dir_.path()); }
+    // The drive the system offers for the temporary folder.
+    QString drive() const { return systemDriveOf(dir_.path()); }
 
     void select(const QString& name) { QVERIFY2(clickEntry(w_->File_In, name), qPrintable(name)); }
 
@@ -156,7 +158,7 @@ private slots:
         }
         QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir_.path()));
         QCOMPARE(w_->Dir_Out->path(), QDir::cleanPath(dir_.path()));
-        QCOMPARE(w_->Drv_In->drive(), root());
+        QCOMPARE(w_->Drv_In->drive(), drive());
         QCOMPARE(w_->Trace_In->segmentCount(), 0);
     }
 
@@ -421,6 +423,13 @@ private slots:
             NOT_RUN_HERE("the root folder is not writable here");
         writeFile(root() + name, fixture("demi_exemple.dat"));
         const auto remove = qScopeGuard([&] { QFile::remove(root() + name); });
+        // Where the temporary folder is on a drive of its own, the root's drive first.
+        if (w_->Drv_In->drive() != root()) {
+            const int index = w_->Drv_In->findData(root());
+            QVERIFY(index >= 0);
+            w_->Drv_In->setCurrentIndex(index);
+            QVERIFY(settle(*w_));
+        }
         doubleClick(w_->Dir_In, native(root()));
         QCOMPARE(w_->Dir_In->path(), root());
         select(name);
@@ -569,7 +578,7 @@ private slots:
         w.Drv_In->showPopup();
         w.Drv_In->hidePopup();
         QCOMPARE(w.Drv_In->findData(stick), -1);
-        QCOMPARE(w.Drv_In->drive(), root());
+        QCOMPARE(w.Drv_In->drive(), drive());
         QCOMPARE(w.Dir_In->path(), stick);
         QCOMPARE(w.File_In->folder(), stick);
         QCOMPARE(describe(w), before);
