@@ -30,6 +30,42 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Runs a tool whose words a script reads, in English whatever the builder's language: objdump,
+# apt, dpkg, tar, reuse, Wine's reg and cmd speak the user's, and a French builder's objdump
+# writes « Nom DLL », not « DLL Name ». LANGUAGE goes too, as gettext heeds it even in C.UTF-8.
+# Tools made for machines (dpkg-query -f, git --porcelain, apt-get indextargets --format) need
+# it not.
+in_english() { env -u LANGUAGE LC_ALL=C.UTF-8 "$@"; }
+
+# Makes sure that the French locale fr_FR.UTF-8 exists, generating it where this user may, and
+# that a tool then speaks French in it; stops saying why otherwise. For the builds that must
+# prove that nothing depends on the builder's language.
+ensure_french_locale() {
+  if ! locale -a 2>/dev/null | grep -qixE 'fr_FR\.utf-?8'; then
+    ensure_packages locales
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+      if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+        sudo=(sudo)
+      else
+        echo "La locale fr_FR.UTF-8 manque, et seul root peut la créer :" \
+          "sudo localedef -i fr_FR -c -f UTF-8 -A /usr/share/locale/locale.alias fr_FR.UTF-8" >&2
+        exit 1
+      fi
+    fi
+    echo "Création de la locale fr_FR.UTF-8 (localedef)."
+    "${sudo[@]}" localedef -i fr_FR -c -f UTF-8 -A /usr/share/locale/locale.alias fr_FR.UTF-8 ||
+      { echo "localedef n'a pas pu créer la locale fr_FR.UTF-8." >&2; exit 1; }
+  fi
+  # binutils, whose words the Windows build once read, as a French builder's speaks.
+  if ! env -u LC_ALL LANG=fr_FR.UTF-8 LANGUAGE=fr objdump --help 2>&1 | grep -q 'fichier(s)'; then
+    echo "Dans la locale fr_FR.UTF-8, objdump ne parle pas français : ses traductions" \
+      "(/usr/share/locale/fr/LC_MESSAGES/binutils.mo) manquent-elles ? Une construction dite" \
+      "française ne le serait pas." >&2
+    exit 1
+  fi
+}
+
 # Where the builds of the sources at $1 go, in BUILDS: the checkout itself, as usual. A path with
 # « # » CMake 3.25 takes only with Ninja and a build folder elsewhere (its Makefiles read « # » as
 # a comment, and its test targets refuse it in a build folder's path): the builds then go to the
