@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -260,6 +261,38 @@ private slots:
                  u"charge off, process off, sortie fermée, indicateurs [], placeholder"_s);
         QVERIFY2(watch.worst() < bar_,
                  qPrintable(QStringLiteral("%1 ms, bar %2 ms").arg(watch.worst()).arg(bar_)));
+    }
+
+    // A folder of the share that fails while it is read (the share drops after the first
+    // entries): the window says that it cannot be opened, with the reason, and stays where it
+    // was; it never shows the entries read so far as the whole folder.
+    void aFolderThatFailsHalfWay()
+    {
+        const QString big = backing_ + u"/grand"_s;
+        QVERIFY(QDir().mkpath(big));
+        // More entries than the kernel takes in one batch.
+        for (int i = 0; i < 600; ++i)
+            writeFile(
+                big + QStringLiteral("/profil-de-varnel-numero-%1.dat").arg(i, 4, 10, QChar(u'0')),
+                "Varnel : 1 x 1\r\n");
+        const auto removeBig = qScopeGuard([&] { QDir(big).removeRecursively(); });
+        auto w = openWindow();
+        QVERIFY(w);
+        setShare("eio");
+        messages_.shown.clear();
+        emit w->Dir_In->openRequested(share_ + u"/grand"_s);
+        QVERIFY(settle(*w));
+        QCOMPARE(w->Dir_In->path(), local_);
+        QCOMPARE(w->File_In->names(), QStringList{u"demi.dat"_s});
+        QCOMPARE(messages_.shown.size(), 1);
+        QCOMPARE(messages_.shown[0].text,
+                 QStringLiteral("Le dossier « %1 » ne peut pas être ouvert : erreur "
+                                "d'entrée-sortie sur le support.")
+                     .arg(share_ + u"/grand"_s));
+        // Whole again, it is shown whole.
+        setShare("0");
+        QVERIFY(openFolder(*w, w->Dir_In, share_ + u"/grand"_s));
+        QCOMPARE(w->File_In->names().size(), 600);
     }
 
     // Where a lock may be seen only by the machine that took it (a share), what a killed run

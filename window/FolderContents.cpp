@@ -63,7 +63,19 @@ FolderContents readFolder(const QString& folder, const QString& pattern)
         return read;
     }
     const QByteArray base = path.endsWith('/') ? path : path + '/';
-    while (const dirent* entry = ::readdir(dir)) {
+    for (;;) {
+        // The end of the folder and a failure look alike but for errno: a share that drops half-way
+        // must not pass for a shorter folder.
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            const int error = errno;
+            ::closedir(dir);
+            if (error == 0)
+                break;
+            read.refusal = contour::systemReason(error);
+            return read;
+        }
         if (entry->d_name[0] == '.') // hidden, and « . » and « .. »
             continue;
         unsigned char type = entry->d_type;
@@ -85,7 +97,6 @@ FolderContents readFolder(const QString& folder, const QString& pattern)
                 files << name;
         }
     }
-    ::closedir(dir);
 #else
     const QFileInfo info(folder);
     if (!info.isDir() || !info.isReadable()) {

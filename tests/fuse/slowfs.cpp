@@ -7,6 +7,7 @@
 //   0 or nothing   answer at once
 //   N              answer after N milliseconds
 //   hang           answer only once the file says something else
+//   eio            answer at once, but fail a folder's reading after its first entries
 // Usage: slowfs FOLDER CONTROL MOUNTPOINT [fuse options…]
 // It ends with the process that started it, which the tests run in a mount namespace of their
 // own, so that no other program on the machine ever sees it.
@@ -90,20 +91,29 @@ int getattr(const char* path, struct stat* info, fuse_file_info*)
     return result(::lstat(real(path).c_str(), info));
 }
 
-int readdir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*,
+// Entries are handed with their place in the folder, as many as the kernel takes at a time; with
+// « eio » in the control file, every later batch fails with EIO, as a share that drops while a
+// large folder is read.
+int readdir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t offset, fuse_file_info*,
             fuse_readdir_flags)
 {
     wait();
+    if (offset > 0 && readControl() == "eio")
+        return -EIO;
     DIR* dir = ::opendir(real(path).c_str());
     if (!dir)
         return -errno;
+    off_t place = 0;
     while (const dirent* entry = ::readdir(dir)) {
+        if (++place <= offset)
+            continue;
         struct stat info
         {
         };
         info.st_ino = entry->d_ino;
         info.st_mode = mode_t(entry->d_type) << 12;
-        fill(buffer, entry->d_name, &info, 0, fuse_fill_dir_flags(0));
+        if (fill(buffer, entry->d_name, &info, place, fuse_fill_dir_flags(0)) != 0)
+            break; // the kernel's buffer is full: it asks again from here
     }
     ::closedir(dir);
     return 0;
