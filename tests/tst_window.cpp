@@ -607,6 +607,53 @@ private slots:
         QVERIFY(roots.contains(drives.driveOf(QDir::cleanPath(dir_.path()))));
     }
 
+    // The drives of a typical desktop's mount table: its disks, a USB stick (exFAT through
+    // FUSE), an NTFS disk, a network share and a disk image the user mounted are offered; the
+    // system's virtual file systems, the snaps' and Flatpak's package images, a folder bound
+    // elsewhere and a disk mounted a second time are not.
+    void drivesOfAMountTable()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Windows has drive letters, not a mount table");
+#else
+        const QByteArray table = "22 1 0:21 / /proc rw - proc proc rw\n"
+                                 "23 1 0:22 / /sys rw - sysfs sysfs rw\n"
+                                 "24 1 0:6 / /dev rw - devtmpfs udev rw\n"
+                                 "1 0 8:2 / / rw - ext4 /dev/sda2 rw\n"
+                                 "30 1 8:1 / /boot/efi rw - vfat /dev/sda1 rw\n"
+                                 "31 1 0:40 / /run rw - tmpfs tmpfs rw\n"
+                                 "32 31 0:41 / /run/user/1000 rw - tmpfs tmpfs rw\n"
+                                 "33 32 0:42 / /run/user/1000/doc rw - fuse.portal portal rw\n"
+                                 "40 1 7:3 / /snap/core22/1380 ro - squashfs /dev/loop3 ro\n"
+                                 "41 1 7:4 / /snap/firefox/4336 ro - squashfs /dev/loop4 ro\n"
+                                 "42 1 7:5 / /var/lib/snapd/hostfs/x ro - ext4 /dev/loop5 ro\n"
+                                 "43 1 7:6 / /usr/lib/live/mount/medium ro - erofs /dev/loop6 ro\n"
+                                 "50 1 8:17 / /media/moi/CLE rw - fuseblk /dev/sdb1 rw\n"
+                                 "51 1 8:33 / /media/moi/Windows rw - fuseblk /dev/sdc1 rw\n"
+                                 "52 1 0:50 / /mnt/nas cifs rw - cifs //nas/profils rw\n"
+                                 "53 1 7:7 / /mnt/image rw - ext4 /dev/loop7 rw\n"
+                                 "60 1 8:2 /srv/partage /home/moi/partage rw - ext4 /dev/sda2 rw\n"
+                                 "61 1 8:2 / /srv/copie rw - ext4 /dev/sda2 rw\n"
+                                 "62 1 8:17 / /media/moi/encore rw - fuseblk /dev/sdb1 rw\n";
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"mountinfo"_s);
+        writeFile(file, table);
+        const Drives drives = Drives::fromMountTable(file, u"/home/moi"_s);
+        QStringList roots;
+        for (const auto& drive : drives.list())
+            roots << drive.root;
+        QCOMPARE(roots, (QStringList{u"/"_s, u"/boot/efi"_s, u"/media/moi/CLE"_s,
+                                     u"/media/moi/Windows"_s, u"/mnt/image"_s, u"/mnt/nas"_s}));
+        // What is not offered still answers for the paths it holds.
+        QCOMPARE(drives.volumeOf(u"/snap/firefox/4336/usr"_s), u"/snap/firefox/4336"_s);
+        QCOMPARE(drives.driveOf(u"/home/moi/partage/a"_s), u"/"_s);
+        // Started in a folder that is not one of them, its file system is offered all the same.
+        const Drives started = Drives::fromMountTable(file, u"/home/moi/partage"_s);
+        QVERIFY(started.list().size() == drives.list().size() + 1);
+        QCOMPARE(started.driveOf(u"/home/moi/partage"_s), u"/home/moi/partage"_s);
+#endif
+    }
+
     // What differs on Windows: drive letters in any case, their names as Windows shows them,
     // and a drive's root joined to a name with a second "\\", which reads as one.
     void windowsDrivesAndPaths()

@@ -20,6 +20,7 @@
 #include <libmount/libmount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/types.h>
 #include <unistd.h>
 #endif
 
@@ -53,16 +54,18 @@ struct Mount
     QString target;
     QByteArray source;
     QByteArray type;
+    QByteArray root;  // the part of its file system shown there: « / » but for a bind mount
+    dev_t device = 0; // the file system's own number, the same wherever it is mounted
 };
 
-// Every mounted file system, from the kernel's table for this process, read through libmount:
-// nothing is asked of the file systems themselves.
-QList<Mount> mountTable()
+// Every mounted file system, from a table in the kernel's mountinfo form (this process's own,
+// /proc/self/mountinfo), read through libmount: nothing is asked of the file systems themselves.
+QList<Mount> mountTable(const QString& file)
 {
     QList<Mount> mounts;
-    libmnt_table* const table = mnt_new_table_from_file("/proc/self/mountinfo");
+    libmnt_table* const table = mnt_new_table_from_file(QFile::encodeName(file).constData());
     if (!table)
-        return {{u"/"_s, {}, {}}};
+        return {{u"/"_s, {}, {}, "/", 0}};
     libmnt_iter* const iter = mnt_new_iter(MNT_ITER_FORWARD);
     libmnt_fs* fs = nullptr;
     while (iter && mnt_table_next_fs(table, iter, &fs) == 0) {
@@ -71,18 +74,30 @@ QList<Mount> mountTable()
             continue;
         const char* const source = mnt_fs_get_source(fs);
         const char* const type = mnt_fs_get_fstype(fs);
+        const char* const root = mnt_fs_get_root(fs);
         mounts.append({QFile::decodeName(target), source ? QByteArray(source) : QByteArray(),
-                       type ? QByteArray(type) : QByteArray()});
+                       type ? QByteArray(type) : QByteArray(), root ? QByteArray(root) : "/",
+                       mnt_fs_get_devno(fs)});
     }
     mnt_free_iter(iter);
     mnt_unref_table(table);
     return mounts;
 }
 
-bool backedByStorage(const Mount& mount)
+// What a user calls a drive: a local disk or a removable medium (a file system on a device,
+// FUSE's own for exFAT and NTFS included), or a network share. Not the system's own virtual file
+// systems (they have no device); nor images of packages, which a device of their own (a loop
+// device) holds read-only: snaps, Flatpak's and live systems' squashfs and erofs; nor the
+// snaps' own mounts.
+bool isDrive(const Mount& mount)
 {
-    static const QSet<QByteArray> network = {"nfs",        "nfs4", "cifs", "smb3", "smbfs",
-                                             "fuse.sshfs", "9p",   "afs",  "ceph", "glusterfs"};
+    static const QSet<QByteArray> network = {
+        "nfs",   "nfs4",        "cifs", "smb3", "smbfs", "fuse.sshfs", "fuse.rclone",
+        "davfs", "fuse.davfs2", "9p",   "afs",  "ceph",  "glusterfs"};
+    static const QSet<QByteArray> packageImages = {"squashfs", "erofs", "cramfs"};
+    if (packageImages.contains(mount.type) || mount.target.startsWith(u"/snap/"_s) ||
+        mount.target.startsWith(u"/var/lib/snapd/"_s))
+        return false;
     return mount.source.startsWith("/dev/") || network.contains(mount.type);
 }
 
@@ -129,8 +144,8 @@ Drives::Drives(QList<Drive> drives, const QString& startFolder, QStringList moun
 Drives Drives::fromSystem(const QString& startFolder)
 {
     const QString start = QDir::cleanPath(QFileInfo(startFolder).absoluteFilePath());
-    QList<Drive> drives;
 #ifdef Q_OS_WIN
+    QList<Drive> drives;
     // Every drive letter, ready or not: choosing one that is not ready says so. GetLogicalDrives
     // asks no drive anything.
     for (const QFileInfo& drive : QDir::drives())
@@ -144,28 +159,42 @@ Drives Drives::fromSystem(const QString& startFolder)
     }
     return Drives(drives, start);
 #else
-    const QList<Mount> mounts = mountTable();
+    return fromMountTable(u"/proc/self/mountinfo"_s, start);
+#endif
+}
+
+#ifndef Q_OS_WIN
+Drives Drives::fromMountTable(const QString& table, const QString& startFolder)
+{
+    const QString start = QDir::cleanPath(QFileInfo(startFolder).absoluteFilePath());
+    const QList<Mount> mounts = mountTable(table);
     QStringList mountPoints;
     for (const Mount& mount : mounts)
         mountPoints << mount.target;
     const QString startRoot = longestRootOf(start, mountPoints);
     const QHash<QByteArray, QString> labels = volumeLabels();
-    // A mount point mounted over again shows its last file system.
+    // A mount point mounted over again shows its last file system. A file system shown a second
+    // time elsewhere (a bind mount of a part of it, or of the whole at another place) is offered
+    // once, where it was first mounted; the root and the start folder's are always offered.
     QHash<QString, Drive> byRoot;
+    QSet<dev_t> offered;
     for (const Mount& mount : mounts) {
-        if (mount.target == u"/"_s || mount.target == startRoot || backedByStorage(mount))
+        const bool again = mount.root != "/" || offered.contains(mount.device);
+        if (mount.target == u"/"_s || mount.target == startRoot || (isDrive(mount) && !again)) {
             byRoot.insert(mount.target, {mount.target, labels.value(mount.source)});
-        else
+            offered.insert(mount.device);
+        } else {
             byRoot.remove(mount.target);
+        }
     }
     if (!byRoot.contains(u"/"_s))
         byRoot.insert(u"/"_s, {u"/"_s, QString()});
-    drives = byRoot.values();
+    QList<Drive> drives = byRoot.values();
     std::sort(drives.begin(), drives.end(),
               [](const Drive& a, const Drive& b) { return a.root < b.root; });
     return Drives(drives, start, mountPoints);
-#endif
 }
+#endif
 
 VolumeState lookAtVolume(const QString& root)
 {

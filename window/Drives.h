@@ -31,9 +31,19 @@ public:
     // holds nothing. On Windows every drive letter, and the network share the start folder is
     // on, if it is. Whether each is ready, and on Windows its name, lookAtVolume() tells.
     static Drives fromSystem(const QString& startFolder);
+#ifndef Q_OS_WIN
+    // The same, from a mount table in the kernel's mountinfo form.
+    static Drives fromMountTable(const QString& table, const QString& startFolder);
+#endif
 
-    const QList<Drive>& list() const { return drives_; }
-    QString startFolder() const { return startFolder_; }
+    const QList<Drive>& list() const
+    {
+        return drives_;
+    }
+    QString startFolder() const
+    {
+        return startFolder_;
+    }
 
     // The drive whose root is the longest leading part of the folder.
     QString driveOf(const QString& folder) const;
