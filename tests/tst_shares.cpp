@@ -13,6 +13,7 @@
 #include "contour/FileWrite.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -42,11 +43,15 @@ int threadCount()
     return int(QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
-bool mounted(const QString& point)
+QByteArray mountTable()
 {
     QFile table(u"/proc/self/mountinfo"_s);
-    return table.open(QIODevice::ReadOnly) &&
-           table.readAll().contains(' ' + QFile::encodeName(point) + ' ');
+    return table.open(QIODevice::ReadOnly) ? table.readAll() : QByteArray();
+}
+
+bool mounted(const QString& point)
+{
+    return mountTable().contains(' ' + QFile::encodeName(point) + ' ');
 }
 
 } // namespace
@@ -74,6 +79,17 @@ class TestShares : public QObject
 
     int shareIndex(const Varnel_Entier& w) const { return w.Drv_In->findData(share_); }
 
+    // Mounts the share, answering as a control file says; false if it never shows mounted.
+    bool mountShare(QProcess& fs, const QString& control)
+    {
+        const QByteArray before = mountTable();
+        fs.setProcessChannelMode(QProcess::ForwardedChannels);
+        fs.start(QStringLiteral(SLOWFS_PROGRAM),
+                 {backing_, control, share_, u"-o"_s, u"fsname=//serveur/partage,subtype=sshfs"_s});
+        return fs.waitForStarted() &&
+               QTest::qWaitFor([&] { return mounted(share_) && mountTable() != before; }, 10000);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -99,12 +115,7 @@ private slots:
         writeFile(local_ + u"/demi.dat"_s, fixture("demi_exemple.dat"));
         QVERIFY(QDir().mkpath(backing_ + u"/profils"_s));
         setShare("0");
-        fs_.setProcessChannelMode(QProcess::ForwardedChannels);
-        fs_.start(QStringLiteral(SLOWFS_PROGRAM), {backing_, control_, share_, u"-o"_s,
-                                                   u"fsname=//serveur/partage,subtype=sshfs"_s});
-        QVERIFY(fs_.waitForStarted());
-        QVERIFY2(QTest::qWaitFor([this] { return mounted(share_); }, 10000),
-                 "the share was never mounted");
+        QVERIFY(mountShare(fs_, control_));
 #endif
     }
 
@@ -261,6 +272,126 @@ private slots:
                  u"charge off, process off, sortie fermée, indicateurs [], placeholder"_s);
         QVERIFY2(watch.worst() < bar_,
                  qPrintable(QStringLiteral("%1 ms, bar %2 ms").arg(watch.worst()).arg(bar_)));
+    }
+
+    // A local folder that holds a link into the share, started in while the share hangs: the
+    // link is listed, and marked once its share has not answered; the file beside it is loaded,
+    // generated and saved there, and another local folder entered meanwhile, each at once. The
+    // link's share holds its own worker, never the local disk's. Back, the link leads into it.
+    void aLinkIntoADeadShare()
+    {
+        // A folder the kernel has kept nothing of from earlier tests (FUSE keeps names and
+        // attributes a second): only the share can say what it is.
+        QVERIFY(QDir().mkpath(backing_ + u"/cible"_s));
+        const QString link = local_ + u"/Partage"_s;
+        QVERIFY(QFile::link(share_ + u"/cible"_s, link));
+        QVERIFY(QDir().mkpath(local_ + u"/autre"_s));
+        const auto removeLink = qScopeGuard([&] {
+            QFile::remove(link);
+            QDir(local_ + u"/autre"_s).removeRecursively();
+            QFile::remove(local_ + u"/Varnel entier 12 x 180.dat"_s);
+            QDir(backing_ + u"/cible"_s).removeRecursively();
+        });
+        setShare("hang");
+        QElapsedTimer clock;
+        clock.start();
+        auto w = openWindow();
+        QVERIFY(w);
+        StallWatch watch;
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(w->Dir_In->path(), local_);
+        QVERIFY2(w->Dir_In->texts().contains(u"Partage"_s),
+                 qPrintable(w->Dir_In->texts().join(u", ")));
+        QCOMPARE(w->File_In->names(), QStringList{u"demi.dat"_s});
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] { return w->Dir_In->texts().contains(u"Partage (ne répond pas)"_s); }, 10000),
+            qPrintable(w->Dir_In->texts().join(u", ")));
+
+        QVERIFY(clickEntry(w->File_In, u"demi.dat"_s));
+        QVERIFY(press(w->Bt_Charge));
+        QCOMPARE(w->Lbl_Commentaire_Fichier->text(), u"Varnel : 12 x 90 - profil d'essai"_s);
+        QVERIFY(press(w->Bt_Process));
+        QVERIFY(settle(*w, 5000));
+        QCOMPARE(w->File_Out->folder(), local_);
+        messages_.shown.clear();
+        QVERIFY(press(w->Bt_Sauve));
+        QVERIFY(settle(*w, 5000));
+        QCOMPARE(messages_.shown.size(), 1);
+        QCOMPARE(messages_.shown[0].text, u"Sauvegarde de  31 points effectuée"_s);
+        QCOMPARE(contents(local_ + u"/Varnel entier 12 x 180.dat"_s),
+                 fixture("entier_exemple.dat"));
+        QVERIFY(openFolder(*w, w->Dir_In, local_ + u"/autre"_s));
+        QVERIFY2(watch.worst() < bar_,
+                 qPrintable(QStringLiteral("%1 ms, bar %2 ms").arg(watch.worst()).arg(bar_)));
+
+        // The share back, the link leads into it.
+        setShare("0");
+        writeFile(backing_ + u"/cible/loin.dat"_s, fixture("demi_exemple.dat"));
+        QVERIFY(openFolder(*w, w->Dir_In, local_));
+        QVERIFY(openFolder(*w, w->Dir_In, link));
+        QCOMPARE(w->File_In->names(), QStringList{u"loin.dat"_s});
+        qInfo("started beside a link into a share that hangs in %lld ms; loaded, generated, saved "
+              "and entered a folder beside it; longest stall %lld ms (bar %lld ms)",
+              clock.elapsed(), watch.worst(), bar_);
+    }
+
+    // A share that stops answering, unmounted (lazily, as a user or a desktop does when a share
+    // hangs) and mounted again at the same place while a request to it still hangs: the window
+    // asks the share mounted now, on a fresh worker, and shows it; the old worker is left to
+    // end when the kernel lets its request go.
+    void aShareMountedAgain()
+    {
+        auto w = openWindow();
+        QVERIFY(w);
+        const int share = shareIndex(*w);
+        const int local = w->Drv_In->currentIndex();
+        QVERIFY(share >= 0 && local >= 0);
+        setShare("hang");
+        w->Drv_In->setCurrentIndex(share);
+        QVERIFY2(
+            QTest::qWaitFor([&] { return w->Drv_In->itemText(share).endsWith(u"(ne répond pas)"); },
+                            10000),
+            qPrintable(w->Drv_In->itemText(share)));
+        w->Drv_In->setCurrentIndex(local);
+
+        QCOMPARE(::umount2(QFile::encodeName(share_).constData(), MNT_DETACH), 0);
+        const QString control = dir_.filePath(u"controle-2"_s);
+        writeFile(control, "0");
+        QProcess again;
+        const auto unmountAgain = [&] {
+            if (again.state() == QProcess::NotRunning)
+                return;
+            ::umount2(QFile::encodeName(share_).constData(), MNT_DETACH);
+            again.kill();
+            again.waitForFinished();
+        };
+        const auto atEnd = qScopeGuard(unmountAgain);
+        QVERIFY(mountShare(again, control));
+        writeFile(backing_ + u"/de-nouveau.dat"_s, fixture("demi_exemple.dat"));
+        const auto removeFile =
+            qScopeGuard([&] { QFile::remove(backing_ + u"/de-nouveau.dat"_s); });
+        StallWatch watch;
+        w->Drv_In->setCurrentIndex(shareIndex(*w));
+        QVERIFY(settle(*w, 5000));
+        QCOMPARE(w->Dir_In->path(), share_);
+        QVERIFY2(w->File_In->names().contains(u"de-nouveau.dat"_s),
+                 qPrintable(w->File_In->names().join(u", ")));
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] { return !w->Drv_In->itemText(shareIndex(*w)).endsWith(u"(ne répond pas)"); },
+                5000),
+            qPrintable(w->Drv_In->itemText(shareIndex(*w))));
+        QVERIFY2(watch.worst() < bar_,
+                 qPrintable(QStringLiteral("%1 ms, bar %2 ms").arg(watch.worst()).arg(bar_)));
+        w.reset();
+
+        // The first share, whose requests hung, is let go; one like it is mounted for the rest.
+        unmountAgain();
+        setShare("0");
+        fs_.kill();
+        fs_.waitForFinished();
+        QVERIFY(mountShare(fs_, control_));
     }
 
     // A folder of the share that fails while it is read (the share drops after the first

@@ -8,10 +8,13 @@
 #include "window/FolderList.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
+#include <chrono>
 #include <initializer_list>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace window {
 
@@ -27,17 +30,17 @@ void Column::request(const QString& folder, std::function<void(FolderContents)> 
     listing_.drop(ticket_);
     ticket_ = 0;
     asked_ = true;
-    const QString volume = known_.volumeOf(folder);
     const QString pattern = files_->pattern();
     const Listing::Ticket ticket = listing_.request<FolderContents>(
-        volume, [folder, pattern] { return readFolder(folder, pattern); },
-        [this, volume, done = std::move(done)](FolderContents read) {
+        folder,
+        [folder, pattern](const PathWalk& where) { return readFolder(folder, pattern, &where); },
+        [this, done = std::move(done)](FolderContents read) {
             ticket_ = 0;
             setWaiting(false);
-            emit volumeAnswers(volume, read.folder, true);
+            emit volumeAnswers(listing_.answeringVolume(), read.folder, true);
             done(std::move(read));
         },
-        [this, volume, folder] { emit volumeAnswers(volume, folder, false); });
+        [this, folder](const QString& volume) { emit volumeAnswers(volume, folder, false); });
     // Answered at once, the ticket is 0 and done has run already.
     if (ticket != 0) {
         ticket_ = ticket;
@@ -71,6 +74,49 @@ void Column::show(FolderContents read)
     if (same)
         files_->refill(shown_.files);
     drives_->restoreDrive(known_.driveOf(folders_->path()));
+    lookAtLinks();
+}
+
+// The links of the folder shown that lead onto other volumes are asked, each of its own volume,
+// what they are: a folder stays among the subfolders, a file the file list offers joins it,
+// anything else goes. Waited for in place as long as the window's patience; one whose volume
+// does not answer stays listed, and is marked so.
+void Column::lookAtLinks()
+{
+    for (const Listing::Ticket ticket : std::exchange(links_, {}))
+        listing_.drop(ticket);
+    const auto began = std::chrono::steady_clock::now();
+    const QRegularExpression matching(
+        QRegularExpression::wildcardToRegularExpression(files_->pattern()),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const FolderContents::Link& link : shown_.elsewhere) {
+        const QString folder = shown_.folder;
+        const QString shownAs = QDir::cleanPath(folder + u'/' + link.name);
+        const Listing::Ticket ticket = listing_.request<EntryKind>(
+            link.path,
+            [path = link.path](const PathWalk& where) {
+                return entryKind(where.stopped ? path : where.resolved);
+            },
+            [this, folder, name = link.name, shownAs, matching](EntryKind kind) {
+                emit volumeAnswers(listing_.answeringVolume(), shownAs, true);
+                if (shown_.folder != folder || kind == EntryKind::Folder)
+                    return;
+                shown_.subfolders.removeAll(name);
+                const bool offered = kind == EntryKind::File && matching.match(name).hasMatch();
+                if (offered)
+                    shown_.files = sortedNames(shown_.files << name);
+                folders_->show(shown_.folder, shown_.subfolders);
+                if (offered && files_->folder() == shown_.folder)
+                    files_->refill(shown_.files);
+            },
+            [this, shownAs](const QString& volume) { emit volumeAnswers(volume, shownAs, false); },
+            Listing::Waiting::No);
+        if (ticket != 0)
+            links_.push_back(ticket);
+    }
+    for (const Listing::Ticket ticket : links_)
+        listing_.settle(ticket, began + Listing::patience());
+    std::erase_if(links_, [this](Listing::Ticket ticket) { return !listing_.pending(ticket); });
 }
 
 void Column::readAgain(std::function<void(const QStringList& names)> refilled)
@@ -80,6 +126,7 @@ void Column::readAgain(std::function<void(const QStringList& names)> refilled)
             return;
         shown_ = std::move(read);
         refilled(shown_.files);
+        lookAtLinks();
     });
 }
 

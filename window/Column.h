@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include <functional>
+#include <vector>
 
 namespace window {
 
@@ -59,6 +60,7 @@ signals:
 private:
     void request(const QString& folder, std::function<void(FolderContents)> done);
     void setWaiting(bool waiting);
+    void lookAtLinks();
 
     DriveList* drives_;
     FolderList* folders_;
@@ -66,6 +68,7 @@ private:
     const Drives& known_;
     Listing& listing_;
     Listing::Ticket ticket_ = 0;
+    std::vector<Listing::Ticket> links_; // the shown folder's links, asked of their volumes
     bool asked_ = false;
     FolderContents shown_;
 };

@@ -29,8 +29,8 @@ void DriveWatch::refresh()
     // not asked again.
     if (listing_.pending(tableRead_))
         return;
-    tableRead_ = listing_.request<Drives>(
-        u"<lecteurs>"_s, [start = drives_.startFolder()] { return Drives::fromSystem(start); },
+    tableRead_ = listing_.requestNamed<Drives>(
+        u"lecteurs"_s, [start = drives_.startFolder()] { return Drives::fromSystem(start); },
         [this](Drives fresh) {
             tableRead_ = 0;
             const Drives known = std::exchange(drives_, std::move(fresh));
@@ -54,10 +54,10 @@ void DriveWatch::lookAtDrives()
         if (looks_.count(root) && listing_.pending(looks_[root]))
             continue;
         looks_[root] = listing_.request<VolumeState>(
-            drives_.volumeOf(root), [root] { return lookAtVolume(root); },
+            root, [root](const PathWalk&) { return lookAtVolume(root); },
             [this, root](VolumeState state) {
                 looks_.erase(root);
-                answers(drives_.volumeOf(root), root, true);
+                answers(listing_.answeringVolume(), root, true);
                 bool shown = root == u"/"_s;
                 for (Column* column : columns_)
                     shown = shown || root == drives_.driveOf(column->folders()->path());
@@ -67,7 +67,8 @@ void DriveWatch::lookAtDrives()
                     drives_.setLabel(root, *state.label);
                 show();
             },
-            [this, root] { answers(drives_.volumeOf(root), root, false); }, Listing::Waiting::No);
+            [this, root](const QString& volume) { answers(volume, root, false); },
+            Listing::Waiting::No);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "contour/SystemError.h"
 #include "contour/SystemName.h"
+#include "window/Mounts.h"
 
 #include <QCollator>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -48,7 +50,31 @@ QStringList sorted(const QStringList& names, const QCollator& collator)
 
 } // namespace
 
-FolderContents readFolder(const QString& folder, const QString& pattern)
+QStringList sortedNames(const QStringList& names)
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return sorted(names, collator);
+}
+
+EntryKind entryKind(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    struct stat info
+    {
+    };
+    if (::stat(contour::systemName(path).constData(), &info) != 0)
+        return EntryKind::Other;
+    return S_ISDIR(info.st_mode)   ? EntryKind::Folder
+           : S_ISREG(info.st_mode) ? EntryKind::File
+                                   : EntryKind::Other;
+#else
+    const QFileInfo info(path);
+    return info.isDir() ? EntryKind::Folder : info.isFile() ? EntryKind::File : EntryKind::Other;
+#endif
+}
+
+FolderContents readFolder(const QString& folder, const QString& pattern, const PathWalk* where)
 {
     FolderContents read;
     read.folder = folder;
@@ -56,7 +82,11 @@ FolderContents readFolder(const QString& folder, const QString& pattern)
                                       QRegularExpression::CaseInsensitiveOption);
     QStringList subfolders, files;
 #ifdef Q_OS_UNIX
-    const QByteArray path = contour::systemName(folder);
+    const std::shared_ptr<const Mounts> mounts = Mounts::now();
+    const bool followed = where && !where->stopped && !where->resolved.isEmpty();
+    const QString real = followed ? where->resolved : folder;
+    const Mounts::Volume here = mounts->holding(real);
+    const QByteArray path = contour::systemName(real);
     DIR* const dir = ::opendir(path.constData());
     if (!dir) {
         read.refusal = contour::systemReason(errno);
@@ -79,14 +109,34 @@ FolderContents readFolder(const QString& folder, const QString& pattern)
         if (entry->d_name[0] == '.') // hidden, and « . » and « .. »
             continue;
         unsigned char type = entry->d_type;
-        if (type == DT_LNK || type == DT_UNKNOWN) {
-            // By its whole path, as opening it would go: a link that leads back into a folder
-            // above is offered until the system stops resolving the path.
+        if ((type == DT_LNK || type == DT_UNKNOWN) && followed) {
+            // Followed as far as this volume goes, part by part: a link that leads back into a
+            // folder above is offered until the system would stop resolving it; one that leads
+            // onto another volume (a share that may not answer) is left to that volume's worker.
+            PathWalk walk;
+            walk.resolved = real;
+            walk.rest = {contour::fromSystemName(entry->d_name)};
+            walk.links = where->links; // those of the folder's own path count, as for the system
+            walk.followOn(*mounts);
+            if (walk.stopped)
+                continue; // a dangling link, or one that no longer resolves
+            if (!walk.rest.isEmpty() || !(mounts->holding(walk.resolved) == here)) {
+                const QString name = contour::fromSystemName(entry->d_name);
+                subfolders << name;
+                read.elsewhere.append({name, QDir::cleanPath(folder + u'/' + name)});
+                continue;
+            }
+            const EntryKind kind = entryKind(walk.resolved);
+            type = kind == EntryKind::Folder ? DT_DIR
+                   : kind == EntryKind::File ? DT_REG
+                                             : DT_UNKNOWN;
+        } else if (type == DT_LNK || type == DT_UNKNOWN) {
+            // By its whole path, as opening it would go.
             struct stat info
             {
             };
             if (::stat((base + entry->d_name).constData(), &info) != 0)
-                continue; // a dangling link, or one that no longer resolves
+                continue;
             type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
         }
         if (type == DT_DIR) {
@@ -98,6 +148,7 @@ FolderContents readFolder(const QString& folder, const QString& pattern)
         }
     }
 #else
+    Q_UNUSED(where); // Windows follows the folder's own links itself
     const QFileInfo info(folder);
     if (!info.isDir() || !info.isReadable()) {
         read.refusal = contour::systemReason(!info.exists() ? ENOENT
@@ -105,9 +156,20 @@ FolderContents readFolder(const QString& folder, const QString& pattern)
                                                             : ENOTDIR);
         return read;
     }
-    // Windows' own listing gives each entry's attributes: nothing more is asked of the disk.
+    // Windows' own listing gives each entry's attributes: nothing more is asked of the disk. A
+    // link or a junction is not followed here: its target, which its own data names, is asked
+    // on the worker of the volume that holds it.
     for (const QFileInfo& entry :
          QDir(folder).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot)) {
+        if (entry.isSymLink() || entry.isJunction()) {
+            const QString target =
+                entry.isJunction() ? entry.junctionTarget() : entry.symLinkTarget();
+            if (target.isEmpty())
+                continue;
+            subfolders << entry.fileName();
+            read.elsewhere.append({entry.fileName(), QDir::fromNativeSeparators(target)});
+            continue;
+        }
         if (entry.isDir())
             subfolders << entry.fileName();
         else if (entry.isFile() && matching.match(entry.fileName()).hasMatch())

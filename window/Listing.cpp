@@ -23,6 +23,13 @@ namespace {
 
 std::atomic<std::chrono::milliseconds::rep> patienceMs{Listing::kPatience.count()};
 
+// Every volume's queue and every request's state, under one lock: a request moves from one
+// volume's worker to another's while its path is followed.
+std::mutex guard;
+// A request answered, or set aside behind a volume that does not answer: for the window, when it
+// waits in place.
+std::condition_variable changed;
+
 } // namespace
 
 struct Listing::Job
@@ -36,13 +43,16 @@ struct Listing::Job
     };
 
     Ticket ticket = 0;
-    std::function<void()> work; // on the volume's worker
-    std::function<void()> done; // on the window's thread
-    std::function<void()> slow;
-    std::shared_ptr<Volume> volume;
+    std::optional<PathWalk> walk;              // the path followed so far; none on a named worker
+    QString worker;                            // the named worker's name
+    std::function<void(const PathWalk&)> work; // on the volume's worker, with where the path lies
+    std::function<void()> done;                // on the window's thread
+    std::function<void(const QString&)> slow;
+    std::shared_ptr<Volume> volume; // where it is queued, runs, or was answered
     std::shared_ptr<Mailbox> mailbox;
-    State state = State::Queued; // under the volume's lock
-    bool told = false;           // the window's thread only
+    State state = State::Queued;
+    bool setAside = false; // queued behind a volume that does not answer
+    bool told = false;     // the window's thread only
 };
 
 // A volume's worker and its queue, one for the whole process: whatever window asks, a volume
@@ -50,25 +60,45 @@ struct Listing::Job
 // a thread that ends after it has listed a folder through Qt is what Windows handles worst.
 struct Listing::Volume
 {
-    std::mutex mutex;
-    std::condition_variable work, answered;
+    QString root;         // as the user knows it: "/", "/mnt/nas", "C:/"
+    Mounts::Volume mount; // the mount it is, for a volume that holds paths
+    std::condition_variable work;
     std::deque<std::shared_ptr<Job>> queue;
     bool running = false; // a request is being worked on, since:
     std::chrono::steady_clock::time_point runningSince;
-    bool alone = false; // no thread could be started: the window does the work itself
+    bool threaded = false; // a worker serves it; else whoever queues a request does its work
 
-    static std::shared_ptr<Volume> named(const QString& name)
+    // The volume a request goes to next, its worker started if it has none: asked again each
+    // time, as a process limit that once refused a thread may allow one now. Under the guard.
+    static std::shared_ptr<Volume> forJob(const Job& job, const Mounts& mounts)
     {
-        static std::mutex registry;
         static std::map<QString, std::shared_ptr<Volume>> volumes;
-        std::lock_guard lock(registry);
-        std::shared_ptr<Volume>& volume = volumes[name];
+        QString key, root;
+        if (job.walk) {
+            const Mounts::Volume holding = mounts.holding(job.walk->resolved);
+            root = holding.root;
+#ifdef Q_OS_WIN
+            key = root.toLower();
+#else
+            key = root + u'#' + QString::number(holding.id);
+#endif
+        } else {
+            root = job.worker;
+            key = u'<' + job.worker;
+        }
+        std::shared_ptr<Volume>& volume = volumes[key];
         if (!volume) {
             volume = std::make_shared<Volume>();
+            volume->root = root;
+            if (job.walk)
+                volume->mount = mounts.holding(job.walk->resolved);
+        }
+        if (!volume->threaded) {
             try {
                 std::thread([volume] { volume->serve(); }).detach();
+                volume->threaded = true;
             } catch (const std::system_error&) {
-                volume->alone = true; // no thread to be had (a process limit)
+                // No thread to be had (a process limit): the work is done in place.
             }
         }
         return volume;
@@ -92,9 +122,48 @@ struct Listing::Mailbox
     }
 };
 
+// Queues a request on the volume it must go to next, from what its path has become. Under the
+// guard.
+void Listing::route(const std::shared_ptr<Job>& job, const Mounts& mounts)
+{
+    job->volume = Volume::forJob(*job, mounts);
+    Volume& volume = *job->volume;
+    job->state = Job::State::Queued;
+    volume.queue.push_back(job);
+    // Behind a request that has outlasted the patience: a volume that is slow or does not answer.
+    if (volume.running && std::chrono::steady_clock::now() - volume.runningSince >= patience()) {
+        job->setAside = true;
+        changed.notify_all();
+    }
+    volume.work.notify_one();
+}
+
+// One step of a request, the guard released: its path followed as far as the volume it is on
+// goes, or, once it lies there, its work. True once answered; false when it must go on to another
+// volume.
+bool Listing::step(const std::shared_ptr<Job>& job)
+{
+    if (!job->walk) {
+        job->work(PathWalk());
+        return true;
+    }
+    PathWalk& walk = *job->walk;
+    const std::shared_ptr<const Mounts> mounts = Mounts::now();
+    if (!walk.done())
+        walk.followOn(*mounts);
+    // A path that goes on elsewhere, or that the mount table now puts on another volume (one
+    // mounted again meanwhile), goes there. One that could not be followed is worked on here,
+    // by the path the user gave: the work finds why.
+    if (!walk.stopped &&
+        (!walk.rest.isEmpty() || !(mounts->holding(walk.resolved) == job->volume->mount)))
+        return false;
+    job->work(walk);
+    return true;
+}
+
 void Listing::Volume::serve()
 {
-    std::unique_lock lock(mutex);
+    std::unique_lock lock(guard);
     for (;;) {
         work.wait(lock, [this] { return !queue.empty(); });
         const std::shared_ptr<Job> next = queue.front();
@@ -103,14 +172,45 @@ void Listing::Volume::serve()
         running = true;
         runningSince = std::chrono::steady_clock::now();
         lock.unlock();
-        next->work();
+        const bool answered = step(next);
         lock.lock();
         running = false;
-        next->state = Job::State::Answered;
-        answered.notify_all();
+        if (answered) {
+            next->state = Job::State::Answered;
+            changed.notify_all();
+            lock.unlock();
+            next->mailbox->post(next);
+            lock.lock();
+        } else if (next->state == Job::State::Running) {
+            route(next, *Mounts::now());
+            lock.unlock();
+            runWhereNoThread(next);
+            lock.lock();
+        }
+    }
+}
+
+// A request queued on a volume that no thread serves (none could be started): done here, step by
+// step, until it is answered or queued on a volume that a worker serves.
+void Listing::runWhereNoThread(const std::shared_ptr<Job>& job)
+{
+    std::unique_lock lock(guard);
+    while (job->state == Job::State::Queued && !job->volume->threaded) {
+        std::erase(job->volume->queue, job);
+        job->state = Job::State::Running;
         lock.unlock();
-        next->mailbox->post(next);
+        const bool answered = step(job);
         lock.lock();
+        if (job->state != Job::State::Running)
+            return; // dropped meanwhile
+        if (answered) {
+            job->state = Job::State::Answered;
+            changed.notify_all();
+            lock.unlock();
+            job->mailbox->post(job);
+            return;
+        }
+        route(job, *Mounts::now());
     }
 }
 
@@ -135,69 +235,61 @@ Listing::~Listing()
         std::lock_guard lock(mailbox_->mutex);
         mailbox_->listing = nullptr;
     }
+    std::lock_guard lock(guard);
     for (const auto& [ticket, job] : jobs_) {
-        std::lock_guard lock(job->volume->mutex);
-        if (job->state == Job::State::Queued) {
+        if (job->state == Job::State::Queued)
             std::erase(job->volume->queue, job);
+        if (job->state == Job::State::Queued || job->state == Job::State::Running)
             job->state = Job::State::Dropped;
-        }
     }
 }
 
-Listing::Ticket Listing::submit(const QString& name, std::function<void()> work,
-                                std::function<void()> done, std::function<void()> slow,
-                                Waiting waiting)
+Listing::Ticket Listing::submit(const QString& path, const QString& worker,
+                                std::function<void(const PathWalk&)> work,
+                                std::function<void()> done,
+                                std::function<void(const QString&)> slow, Waiting waiting)
 {
     auto job = std::make_shared<Job>();
     job->ticket = next_++;
+    if (worker.isEmpty())
+        job->walk = PathWalk::of(path);
+    job->worker = worker;
     job->work = std::move(work);
     job->done = std::move(done);
     job->slow = std::move(slow);
-    job->volume = Volume::named(name);
     job->mailbox = mailbox_;
-    Volume& volume = *job->volume;
-
-    if (volume.alone) {
-        job->work();
-        job->state = Job::State::Answered;
-        if (waiting == Waiting::Patiently) {
-            job->told = true;
-            job->done();
-            return 0;
-        }
-        jobs_[job->ticket] = job;
-        mailbox_->post(job); // told through the event loop, as asked
-        return job->ticket;
-    }
-    // A volume busy with an earlier request for longer than the patience (a slow or dead one) is
-    // not waited for.
-    bool idle = true;
+    jobs_[job->ticket] = job;
     {
-        std::lock_guard lock(volume.mutex);
-        idle =
-            !volume.running || std::chrono::steady_clock::now() - volume.runningSince < patience();
-        volume.queue.push_back(job);
+        std::lock_guard lock(guard);
+        route(job, *Mounts::now());
     }
-    volume.work.notify_one();
+    runWhereNoThread(job);
 
     // A moment's patience: a disk that answers at once is answered in place.
     if (waiting == Waiting::Patiently) {
-        std::unique_lock lock(volume.mutex);
-        if (idle)
-            volume.answered.wait_for(lock, patience(),
-                                     [&] { return job->state == Job::State::Answered; });
+        std::unique_lock lock(guard);
+        changed.wait_for(lock, patience(),
+                         [&] { return job->state == Job::State::Answered || job->setAside; });
         if (job->state == Job::State::Answered) {
             lock.unlock();
+            jobs_.erase(job->ticket);
             job->told = true;
+            answering_ = job->volume->root;
             job->done();
+            answering_.clear();
             return 0;
         }
     }
-    jobs_[job->ticket] = job;
     QTimer::singleShot(kDeadline, this, [this, ticket = job->ticket] {
         const auto found = jobs_.find(ticket);
-        if (found != jobs_.end() && found->second->slow)
-            found->second->slow();
+        if (found == jobs_.end() || !found->second->slow)
+            return;
+        QString where;
+        {
+            std::lock_guard lock(guard);
+            where = found->second->volume->root;
+        }
+        found->second->slow(where);
     });
     return job->ticket;
 }
@@ -209,7 +301,9 @@ void Listing::deliver(const std::shared_ptr<Job>& job)
     job->told = true;
     if (jobs_.erase(job->ticket) == 0)
         return; // dropped
+    answering_ = job->volume->root;
     job->done();
+    answering_.clear();
     emit answered();
 }
 
@@ -220,9 +314,8 @@ bool Listing::settle(Ticket ticket, std::chrono::steady_clock::time_point until)
         return true;
     const std::shared_ptr<Job> job = found->second;
     {
-        std::unique_lock lock(job->volume->mutex);
-        job->volume->answered.wait_until(lock, until,
-                                         [&] { return job->state == Job::State::Answered; });
+        std::unique_lock lock(guard);
+        changed.wait_until(lock, until, [&] { return job->state == Job::State::Answered; });
         if (job->state != Job::State::Answered)
             return false;
     }
@@ -239,11 +332,11 @@ void Listing::drop(Ticket ticket)
     jobs_.erase(found);
     job->told = true;
     {
-        std::lock_guard lock(job->volume->mutex);
-        if (job->state == Job::State::Queued) {
+        std::lock_guard lock(guard);
+        if (job->state == Job::State::Queued)
             std::erase(job->volume->queue, job);
+        if (job->state == Job::State::Queued || job->state == Job::State::Running)
             job->state = Job::State::Dropped;
-        }
     }
     emit answered();
 }

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "window/Mounts.h"
+
 #include <QObject>
 #include <QString>
 
@@ -19,7 +21,9 @@ namespace window {
 // keeps it from answering. Each volume has one worker of its own in the process, started when
 // first needed, which takes that volume's requests in turn: a volume that does not answer holds
 // its own requests and one thread, never the window nor another volume's requests, however often
-// the user asks it again.
+// the user asks it again. A volume is a mount, known by the number the kernel gives each mount:
+// a share unmounted and mounted again at the same place gets a fresh worker, the old one's
+// thread left to end when the kernel lets it go.
 //
 // The window waits for an answer a moment in place (its patience, well under what a user sees as
 // a pause): from a disk that answers at once it takes the answer there and then, so that
@@ -54,29 +58,51 @@ public:
         No         // not at all: the answer comes through the event loop
     };
 
-    // Does work on the worker of the volume, then done(result) on the window's thread: at once,
-    // before this returns, when the answer came within the patience (a volume busy with an earlier
-    // request for longer than that is not waited for); else when it comes. slow()
-    // runs once if the deadline passes first; the request stays until answered or dropped.
-    // Returns the request's ticket, 0 when it was answered at once.
+    // Does work(where) on the worker of the volume that holds the path once its links are
+    // followed, where saying where the path really lies (or that it could not be followed: the
+    // work on the path finds why), then done(result) on the window's thread:
+    // at once, before this returns, when the answer came within the patience (a request queued
+    // behind one that has outlasted the patience, on a volume that does not answer, is not waited
+    // for); else when it comes. Each link is followed on the worker of the volume it lies on, so
+    // that a link into a share that does not answer holds that share's worker alone.
+    // slow(volume) runs once if the deadline passes first, with the root of the volume the request
+    // waits for; the request stays until answered or dropped. Returns the request's ticket, 0 when
+    // it was answered at once.
     template <typename Result>
-    Ticket request(const QString& volume, std::function<Result()> work,
-                   std::function<void(Result)> done, std::function<void()> slow = {},
+    Ticket request(const QString& path, std::function<Result(const PathWalk& where)> work,
+                   std::function<void(Result)> done,
+                   std::function<void(const QString& volume)> slow = {},
                    Waiting waiting = Waiting::Patiently)
     {
         auto result = std::make_shared<std::optional<Result>>();
         return submit(
-            volume, [work = std::move(work), result] { *result = work(); },
+            path, {},
+            [work = std::move(work), result](const PathWalk& where) { *result = work(where); },
+            [done = std::move(done), result] { done(std::move(**result)); }, std::move(slow),
+            waiting);
+    }
+
+    // The same on a worker of its own, named, for work that lies on no volume (the drive list).
+    template <typename Result>
+    Ticket requestNamed(const QString& worker, std::function<Result()> work,
+                        std::function<void(Result)> done,
+                        std::function<void(const QString& volume)> slow = {},
+                        Waiting waiting = Waiting::Patiently)
+    {
+        auto result = std::make_shared<std::optional<Result>>();
+        return submit(
+            {}, worker, [work = std::move(work), result](const PathWalk&) { *result = work(); },
             [done = std::move(done), result] { done(std::move(**result)); }, std::move(slow),
             waiting);
     }
 
     // The answer if it comes within the patience; nothing, and the request dropped, if not.
     template <typename Result>
-    std::optional<Result> quickly(const QString& volume, std::function<Result()> work)
+    std::optional<Result> quickly(const QString& path,
+                                  std::function<Result(const PathWalk& where)> work)
     {
         std::optional<Result> answer;
-        drop(request<Result>(volume, std::move(work),
+        drop(request<Result>(path, std::move(work),
                              [&answer](Result result) { answer = std::move(result); }));
         return answer;
     }
@@ -89,6 +115,8 @@ public:
     // Whether a request has not been answered or dropped yet.
     bool pending() const;
     bool pending(Ticket ticket) const;
+    // While a request's done() runs: the root of the volume that answered it.
+    QString answeringVolume() const { return answering_; }
 
 signals:
     // A request was answered later than at once, or dropped.
@@ -99,13 +127,18 @@ private:
     struct Volume;
     struct Mailbox;
 
-    Ticket submit(const QString& volume, std::function<void()> work, std::function<void()> done,
-                  std::function<void()> slow, Waiting waiting);
+    Ticket submit(const QString& path, const QString& worker,
+                  std::function<void(const PathWalk& where)> work, std::function<void()> done,
+                  std::function<void(const QString& volume)> slow, Waiting waiting);
     void deliver(const std::shared_ptr<Job>& job);
+    static void route(const std::shared_ptr<Job>& job, const Mounts& mounts);
+    static bool step(const std::shared_ptr<Job>& job);
+    static void runWhereNoThread(const std::shared_ptr<Job>& job);
 
     std::shared_ptr<Mailbox> mailbox_;
     std::map<Ticket, std::shared_ptr<Job>> jobs_; // not answered or dropped yet
     Ticket next_ = 1;
+    QString answering_;
 };
 
 } // namespace window

@@ -80,7 +80,8 @@ Varnel_Entier::Varnel_Entier(Drives drives, MessageSink* messages, QWidget* pare
                                 return e.name == u"File_In";
                             })->caption.toString();
     startRead_ = listing_.request<FolderContents>(
-        drives_.volumeOf(start), [start, pattern] { return readFolder(start, pattern); },
+        start,
+        [start, pattern](const PathWalk& where) { return readFolder(start, pattern, &where); },
         [this](FolderContents read) { showStart(std::move(read)); }, {}, Listing::Waiting::No);
     if (!messages_) {
         ownBoxes_ = std::make_unique<MessageBoxes>(this);
@@ -265,14 +266,14 @@ void Varnel_Entier::Bt_Charge_Click()
     busy_ = true;
     const auto answered = std::make_shared<bool>(false); // by the read, or by the deadline
     const Listing::Ticket ticket = listing_.request<contour::HalfContourRead>(
-        drives_.volumeOf(file), [file] { return contour::readHalfContour(file); },
+        file, [file](const PathWalk&) { return contour::readHalfContour(file); },
         [this, answered](contour::HalfContourRead read) {
             if (std::exchange(*answered, true))
                 return;
             endWork();
             showLoad(read);
         },
-        [this, file, answered] {
+        [this, file, answered](const QString&) {
             if (std::exchange(*answered, true))
                 return;
             endWork();
@@ -361,9 +362,10 @@ void Varnel_Entier::Bt_Sauve_Click()
     const QString folder = File_Out->folder();
     const QString name = Txt_File_Out->text();
     using Saved = std::pair<contour::Message, QString>;
+    // Sent where the file really lies: its folder's links, and its own, followed.
     const Listing::Ticket ticket = listing_.request<Saved>(
-        drives_.volumeOf(folder),
-        [state = state_, folder, name, locale = locale_]() mutable {
+        QDir::cleanPath(folder + u'/' + name),
+        [state = state_, folder, name, locale = locale_](const PathWalk&) mutable {
             const contour::Message message = contour::saveWholeContour(state, folder, name, locale);
             return Saved{message, state.Fichier_Out};
         },
@@ -538,10 +540,11 @@ std::optional<QString> draggedDatPath(const QMimeData* data)
 void Varnel_Entier::dragEnterEvent(QDragEnterEvent* event)
 {
     const auto path = draggedDatPath(event->mimeData());
-    draggedFile_ = path && listing_
-                               .quickly<bool>(drives_.volumeOf(*path),
-                                              [file = *path] { return isRegularFile(file); })
-                               .value_or(true);
+    draggedFile_ =
+        path &&
+        listing_
+            .quickly<bool>(*path, [file = *path](const PathWalk&) { return isRegularFile(file); })
+            .value_or(true);
     dragMoveEvent(event);
 }
 
@@ -624,8 +627,8 @@ bool Varnel_Entier::selectInputFile(const QString& path, const QString& title,
     };
     listing_.drop(fileLook_);
     fileLook_ = listing_.request<Look>(
-        drives_.volumeOf(path),
-        [path] {
+        path,
+        [path](const PathWalk&) {
             Look look;
             look.regular = isRegularFile(path, &look.reason);
             look.onDisk = contour::nameOnDisk(path);
