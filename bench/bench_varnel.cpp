@@ -186,6 +186,7 @@ class Recorder : public window::MessageSink
 {
 public:
     void show(const contour::Message&) override {}
+    bool ask(const Question&) override { return true; } // waits on
 };
 
 struct Child

@@ -125,13 +125,14 @@ Message saveMessage(const QString& file, qint16 points, const WriteResult& resul
 }
 
 Message saveWholeContour(WorkingState& state, const QString& folderPath, const QString& fileName,
-                         const QLocale& locale, const std::function<void()>& whileWaiting)
+                         const QLocale& locale, const std::function<void()>& whileWaiting,
+                         SaveGate* gate)
 {
     if (auto refusal = prepareSave(state, folderPath, fileName))
         return *refusal;
-    return saveMessage(
-        state.Fichier_Out, state.Nb_Out,
-        writeKeepingIdentity(state.Fichier_Out, wholeContourBytes(state, locale), whileWaiting));
+    return saveMessage(state.Fichier_Out, state.Nb_Out,
+                       writeKeepingIdentity(state.Fichier_Out, wholeContourBytes(state, locale),
+                                            whileWaiting, gate));
 }
 
 } // namespace contour

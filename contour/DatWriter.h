@@ -25,9 +25,10 @@ QByteArray wholeContourBytes(const WorkingState& state, const QLocale& locale);
 // the file it was (see writeKeepingIdentity) and returns the message to show: the confirmation,
 // or a critical message naming the file and the reason it was not written or not confirmed.
 // whileWaiting is called now and then while the save waits for another program to let go of the
-// file.
+// file; gate, when given, lets the window give up the save before the file changes.
 Message saveWholeContour(WorkingState& state, const QString& folderPath, const QString& fileName,
-                         const QLocale& locale, const std::function<void()>& whileWaiting = {});
+                         const QLocale& locale, const std::function<void()>& whileWaiting = {},
+                         SaveGate* gate = nullptr);
 
 // The first half of saveWholeContour: Fichier_Out set, and the message when the names alone show
 // that the file cannot be written.

@@ -83,13 +83,30 @@ QString withLeftover(const QString& reason, const QString& leftover, const QStri
         .arg(reason, QDir::toNativeSeparators(leftover), why);
 }
 
+QString abandoned()
+{
+    return QStringLiteral("la sauvegarde a été abandonnée avant de toucher au fichier.");
+}
+
 } // namespace detail
 
 WriteResult writeKeepingIdentity(const QString& path, const QByteArray& bytes,
-                                 const std::function<void()>& whileWaiting)
+                                 const std::function<void()>& whileWaiting, SaveGate* gate)
 {
     refuseFileSizeSignal();
-    return detail::writeFile(detail::followLinks(path), bytes, whileWaiting);
+    return detail::writeFile(detail::followLinks(path), bytes, whileWaiting, gate);
+}
+
+bool SaveGate::enter()
+{
+    int expected = Writing;
+    return state_.compare_exchange_strong(expected, Changing) || expected == Changing;
+}
+
+bool SaveGate::giveUp()
+{
+    int expected = Writing;
+    return state_.compare_exchange_strong(expected, GivenUp) || expected == GivenUp;
 }
 
 } // namespace contour

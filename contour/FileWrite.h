@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,8 +52,34 @@ struct WriteResult
 // On Windows the earlier file is replaced as Windows editors do (its attributes, security
 // descriptor and creation time kept), and a file another program holds open is tried again for
 // about two seconds, calling whileWaiting now and then meanwhile.
+// gate, when given, is entered just before the file first changes: a save given up by then stops
+// there, and leaves the file as it was.
+class SaveGate;
 WriteResult writeKeepingIdentity(const QString& path, const QByteArray& bytes,
-                                 const std::function<void()>& whileWaiting = {});
+                                 const std::function<void()>& whileWaiting = {},
+                                 SaveGate* gate = nullptr);
+
+// Whether a save may still change its file. The window gives up a save that a medium keeps
+// waiting; a save given up never changes the file afterwards, whenever the medium answers.
+// Shared by whoever gives up and the save's own thread.
+class SaveGate
+{
+public:
+    // By the save, just before the file first changes (the new contents take its place, or it
+    // begins to be written over): false once given up, and the save then stops there.
+    bool enter();
+    // True when the save will never change the file; false when it has begun to already.
+    bool giveUp();
+
+private:
+    enum State : int
+    {
+        Writing,
+        Changing,
+        GivenUp
+    };
+    std::atomic<int> state_{Writing};
+};
 
 // Several files saved as writeKeepingIdentity saves one, with one confirmation for many where the
 // system offers it: each file's new contents are written beside it, one sync of their file

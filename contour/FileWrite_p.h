@@ -19,7 +19,7 @@ namespace contour::detail {
 
 // The platform's way of writing over the file a path leads to (links already followed).
 WriteResult writeFile(const QString& target, const QByteArray& bytes,
-                      const std::function<void()>& whileWaiting);
+                      const std::function<void()>& whileWaiting, SaveGate* gate);
 
 // The file a path leads to once its symbolic links are followed, even if that file does not
 // exist yet; the path itself for a loop, which looking at it then reports. Windows shortcuts
@@ -43,6 +43,7 @@ QString existingRefused(const QString& reason);                      // the file
 QString notConfirmed(const QString& reason);       // the new contents were not confirmed
 QString placedNotConfirmed(const QString& reason); // in place, the name's change not confirmed
 QString incomplete(const QString& reason);         // written in place, stopped half-way
+QString abandoned();                               // given up before the file changed
 // A reason, then what could not be removed beside the file.
 QString withLeftover(const QString& reason, const QString& leftover, const QString& why);
 

@@ -195,7 +195,7 @@ std::optional<QString> makeRoom(int fd, const QString& folder, qint64 size, qint
 
 // Empties the file and writes it over, so that it keeps its inode, its other names, its owner,
 // group, mode and attributes.
-WriteResult writeInPlace(const Target& target, const QByteArray& bytes)
+WriteResult writeInPlace(const Target& target, const QByteArray& bytes, SaveGate* gate)
 {
     const int fd = ::open(target.name.constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -217,6 +217,8 @@ WriteResult writeInPlace(const Target& target, const QByteArray& bytes)
     const auto damaged = [&fail](int error) {
         return fail(incomplete(systemReason(error)));
     };
+    if (gate && !gate->enter())
+        return fail(abandoned());
     const SignalsHeld untilWhole;
     // Written over from the start, then cut to its new length: emptying it first would also give
     // back the space just reserved.
@@ -245,7 +247,7 @@ WriteResult writeInPlace(const Target& target, const QByteArray& bytes)
 } // namespace
 
 std::optional<WriteResult> begin(Target& target, const QByteArray& bytes, Replacement& made,
-                                 QSet<QByteArray>* cleared)
+                                 QSet<QByteArray>* cleared, SaveGate* gate)
 {
     Way way = Way::Replace;
     if (auto refusal = chooseWay(target, way))
@@ -264,7 +266,7 @@ std::optional<WriteResult> begin(Target& target, const QByteArray& bytes, Replac
             return std::nullopt;
         }
     }
-    return writeInPlace(target, bytes);
+    return writeInPlace(target, bytes, gate);
 }
 
 std::optional<WriteResult> place(const Target& target, Replacement& made)
@@ -308,14 +310,17 @@ std::optional<std::thread> startThread(std::function<void()> work)
 }
 
 WriteResult writeFile(const QString& path, const QByteArray& bytes,
-                      const std::function<void()>& /* whileWaiting: nothing here waits */)
+                      const std::function<void()>& /* whileWaiting: nothing here waits */,
+                      SaveGate* gate)
 {
     Target target(path);
     Replacement made;
-    if (auto ended = begin(target, bytes, made, nullptr))
+    if (auto ended = begin(target, bytes, made, nullptr, gate))
         return *ended;
     if (const int error = syncFile(made.fd))
         return WriteResult::refused(discarded(made, notConfirmed(systemReason(error))));
+    if (gate && !gate->enter())
+        return WriteResult::refused(discarded(made, abandoned()));
     if (auto refusal = place(target, made))
         return *refusal;
     return settle(made, syncFolder(target.folderName, made.fd));

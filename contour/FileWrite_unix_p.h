@@ -86,9 +86,10 @@ bool locksSeenByEveryRun(int fd);
 // The first half of every save: the way chosen and, for a replacement, the new contents written
 // beside the target into made, to be confirmed. The outcome when the save ends there: refused,
 // or written in place. The folder is rid of what killed runs left first, unless cleared already
-// holds it (the folders a group has cleared; none for a single save, which always clears).
+// holds it (the folders a group has cleared; none for a single save, which always clears). A save
+// given up (gate) before the file is written over in place stops there.
 std::optional<WriteResult> begin(Target& target, const QByteArray& bytes, Replacement& made,
-                                 QSet<QByteArray>* cleared);
+                                 QSet<QByteArray>* cleared, SaveGate* gate = nullptr);
 // The confirmed contents checked, then put in place of the target; a refusal when they cannot be.
 std::optional<WriteResult> place(const Target& target, Replacement& made);
 // Once the new contents have taken the target's place: the outcome, given how the folder's sync

@@ -162,7 +162,7 @@ void clearLeftovers(const QString& folder)
 } // namespace
 
 WriteResult writeFile(const QString& target, const QByteArray& bytes,
-                      const std::function<void()>& whileWaiting)
+                      const std::function<void()>& whileWaiting, SaveGate* gate)
 {
     const std::wstring targetName = win32Path(target);
     const QString folder = QFileInfo(target).absolutePath();
@@ -261,6 +261,8 @@ WriteResult writeFile(const QString& target, const QByteArray& bytes,
         }
     };
 
+    if (gate && !gate->enter())
+        return discard(abandoned());
     DWORD error =
         whileHeld(takePlace, whileWaiting, [&strandedBy] { return strandedBy != ERROR_SUCCESS; });
     if (strandedBy != ERROR_SUCCESS)

@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace testing {
@@ -43,7 +44,14 @@ class Recorder : public MessageSink
 {
 public:
     void show(const Message& message) override { shown.append(message); }
+    bool ask(const Question& question) override
+    {
+        asked.append(question);
+        return answer ? answer(question) : true;
+    }
     QList<Message> shown;
+    QList<Question> asked;
+    std::function<bool(const Question&)> answer; // none: the first answer
 };
 
 // A window on the machine's drives, started in a folder and shown, its messages going to a

@@ -274,6 +274,78 @@ private slots:
                  qPrintable(QStringLiteral("%1 ms, bar %2 ms").arg(watch.worst()).arg(bar_)));
     }
 
+    // A save into a share that stops answering once the contour is generated: past the
+    // deadline the window says so, and that the earlier file is untouched. Given up, the window
+    // takes input again, and nothing is put in place when the share answers again. A second
+    // save waited on, then the window closed: the same question; given up, the window closes.
+    void aSaveThatCannotFinish()
+    {
+        const QString target = backing_ + u"/profils/Varnel entier 12 x 180.dat"_s;
+        writeFile(target, "earlier\r\n");
+        auto w = openWindow();
+        QVERIFY(w);
+        QVERIFY(clickEntry(w->File_In, u"demi.dat"_s));
+        QVERIFY(press(w->Bt_Charge));
+        QVERIFY(press(w->Bt_Process));
+        QVERIFY(openFolder(*w, w->Dir_Out, share_ + u"/profils"_s));
+        StallWatch watch;
+        messages_.shown.clear();
+        messages_.asked.clear();
+        messages_.answer = [](const MessageSink::Question&) {
+            return false;
+        }; // « Abandonner »
+        setShare("hang");
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(press(w->Bt_Sauve));
+        QVERIFY(!w->isEnabled());
+        QVERIFY(QTest::qWaitFor([&] { return !messages_.asked.isEmpty(); }, 10000));
+        const qint64 told = clock.elapsed();
+        QVERIFY2(told < Listing::kDeadline.count() + 1000, qPrintable(QString::number(told)));
+        QCOMPARE(messages_.asked[0].text,
+                 QStringLiteral("Le support ne répond pas : le fichier « %1 » n'est pas encore "
+                                "enregistré, et le fichier qui porte ce nom, s'il existe, est "
+                                "intact.\n\nAttendre que le support réponde, ou abandonner la "
+                                "sauvegarde ?")
+                     .arg(share_ + u"/profils/Varnel entier 12 x 180.dat"_s));
+        QVERIFY(w->isEnabled());
+        QVERIFY(!w->waiting());
+        QVERIFY(messages_.shown.isEmpty());
+        // The share answers: the save, given up, stops before the file, and leaves nothing.
+        setShare("0");
+        QTest::qWait(1000);
+        QCOMPARE(contents(target), QByteArray("earlier\r\n"));
+        QVERIFY(messages_.shown.isEmpty());
+
+        // Waited on, then the window closed while the save is stuck: asked again; given up, the
+        // window closes, and the file stays as it was.
+        int asked = 0;
+        messages_.asked.clear();
+        messages_.answer = [&asked](const MessageSink::Question&) {
+            return ++asked == 1;
+        };
+        setShare("hang");
+        QVERIFY(press(w->Bt_Sauve));
+        QVERIFY(QTest::qWaitFor([&] { return messages_.asked.size() == 1; }, 10000));
+        QVERIFY(!w->isEnabled()); // waited on
+        QVERIFY(w->close());
+        QCOMPARE(messages_.asked.size(), 2);
+        QVERIFY(!w->isVisible());
+        setShare("0");
+        QTest::qWait(1000);
+        QCOMPARE(contents(target), QByteArray("earlier\r\n"));
+        QVERIFY(messages_.shown.isEmpty());
+        messages_.answer = {};
+        QVERIFY2(watch.worst() < bar_,
+                 qPrintable(QStringLiteral("%1 ms, bar %2 ms").arg(watch.worst()).arg(bar_)));
+        QFile::remove(target);
+        // Nothing of either save is left beside the file.
+        QCOMPARE(
+            QDir(backing_ + u"/profils"_s).entryList({u".varnel-*"_s}, QDir::Files | QDir::Hidden),
+            QStringList());
+        qInfo("a save into a share that stopped answering: told after %lld ms", told);
+    }
+
     // A local folder that holds a link into the share, started in while the share hangs: the
     // link is listed, and marked once its share has not answered; the file beside it is loaded,
     // generated and saved there, and another local folder entered meanwhile, each at once. The

@@ -4,6 +4,7 @@
 #include "window/MessageSink.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace window {
 
@@ -13,6 +14,17 @@ void MessageBoxes::show(const contour::Message& message)
                                                                        : QMessageBox::NoIcon;
     QMessageBox box(icon, message.title, message.text, QMessageBox::Ok, parent_);
     box.exec();
+}
+
+bool MessageBoxes::ask(const Question& question)
+{
+    QMessageBox box(QMessageBox::Warning, question.title, question.text, QMessageBox::NoButton,
+                    parent_);
+    QPushButton* const first = box.addButton(question.first, QMessageBox::AcceptRole);
+    box.addButton(question.second, QMessageBox::RejectRole);
+    box.setDefaultButton(first);
+    box.exec();
+    return box.clickedButton() == first;
 }
 
 } // namespace window

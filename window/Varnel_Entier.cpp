@@ -353,26 +353,33 @@ void Varnel_Entier::Bt_Process_Click()
 }
 
 // Save: the whole-contour file is written and the outcome told. It is written on its volume's
-// worker; however long that takes, the window waits for it, as it must not be left half-done.
+// worker; the window waits for it, as it must not be left half-done, until the deadline: then the
+// user may wait on, or give it up (askAboutStuckSave).
 void Varnel_Entier::Bt_Sauve_Click()
 {
     if (busy_)
         return;
     busy_ = saving_ = true;
+    saveStuck_ = false;
     const QString folder = File_Out->folder();
     const QString name = Txt_File_Out->text();
     using Saved = std::pair<contour::Message, QString>;
+    const auto gate = std::make_shared<contour::SaveGate>();
+    saveGate_ = gate;
     // Sent where the file really lies: its folder's links, and its own, followed.
     const Listing::Ticket ticket = listing_.request<Saved>(
         QDir::cleanPath(folder + u'/' + name),
-        [state = state_, folder, name, locale = locale_](const PathWalk&) mutable {
-            const contour::Message message = contour::saveWholeContour(state, folder, name, locale);
+        [state = state_, folder, name, locale = locale_, gate](const PathWalk&) mutable {
+            const contour::Message message =
+                contour::saveWholeContour(state, folder, name, locale, {}, gate.get());
             return Saved{message, state.Fichier_Out};
         },
         [this](Saved saved) {
             const auto& [message, written] = saved;
             state_.Fichier_Out = written;
-            saving_ = false;
+            saving_ = saveStuck_ = false;
+            saveTicket_ = 0;
+            saveGate_.reset();
             endWork();
             tell(message);
             // The new file shows in the output list, confirmed or not; nothing else changes.
@@ -381,9 +388,46 @@ void Varnel_Entier::Bt_Sauve_Click()
                 out_->readAgain([this](const QStringList& names) { File_Out->refill(names); });
             if (closeAfterSave_)
                 close();
+        },
+        [this](const QString&) {
+            saveStuck_ = true;
+            askAboutStuckSave();
         });
+    saveTicket_ = ticket;
     if (ticket != 0)
         beginWork();
+}
+
+bool Varnel_Entier::askAboutStuckSave()
+{
+    if (!saving_)
+        return false;
+    const QString file = contour::joinedPath(File_Out->folder(), Txt_File_Out->text());
+    const bool waitOn = messages_->ask(
+        {u"Le support ne répond pas"_s,
+         QStringLiteral("Le support ne répond pas : le fichier « %1 » n'est pas encore "
+                        "enregistré, et le fichier qui porte ce nom, s'il existe, est intact.\n\n"
+                        "Attendre que le support réponde, ou abandonner la sauvegarde ?")
+             .arg(file),
+         u"Attendre"_s, u"Abandonner"_s});
+    if (waitOn || !saving_) // answered meanwhile: it was told
+        return false;
+    if (!saveGate_->giveUp()) {
+        tell(contour::critical(
+            u"La sauvegarde ne peut plus être abandonnée : le nouveau contenu prend déjà la place "
+            u"de l'ancien, et le système doit encore le confirmer. La fenêtre attend que le "
+            u"support réponde."_s,
+            u"Sauvegarde en cours"_s));
+        return false;
+    }
+    // Its worker goes on until the medium answers, then stops before the file: unheard.
+    listing_.drop(std::exchange(saveTicket_, 0));
+    saveGate_.reset();
+    saving_ = saveStuck_ = closeAfterSave_ = false;
+    if (closingNote_)
+        closingNote_->hide();
+    endWork();
+    return true;
 }
 
 void Varnel_Entier::beginWork()
@@ -430,10 +474,13 @@ void Varnel_Entier::checkSettled()
 }
 
 // Closing while a file is being saved waits for the save to end, and says so: it must never be
-// left half-done. A load is left to its worker, its answer dropped.
+// left half-done; past the deadline, the user may give it up instead. A load is left to its
+// worker, its answer dropped.
 void Varnel_Entier::closeEvent(QCloseEvent* event)
 {
-    if (!saving_) {
+    // A save past its deadline: the same question; given up, the window closes (the process may
+    // outlive it until the kernel lets the save's thread go).
+    if (!saving_ || (saveStuck_ && askAboutStuckSave())) {
         event->accept();
         return;
     }

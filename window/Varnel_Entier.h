@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "contour/FileWrite.h"
 #include "contour/WorkingState.h"
 #include "window/Drives.h"
 #include "window/FolderContents.h"
@@ -126,6 +127,10 @@ private:
     // ends.
     void beginWork();
     void endWork();
+    // A save past its deadline: the user is told that the medium does not answer and that the
+    // earlier file is untouched, and waits on or gives the save up. True once given up: the save
+    // then never changes the file, whenever the medium answers.
+    bool askAboutStuckSave();
     // Runs now, or once the load or save under way ends: nothing may start inside it.
     void whenNotBusy(std::function<void()> work);
     void checkSettled();
@@ -144,6 +149,9 @@ private:
     bool saving_ = false; // a save
     bool greyed_ = false; // … and the window says so
     bool closeAfterSave_ = false;
+    bool saveStuck_ = false; // the save has outlasted the deadline
+    Listing::Ticket saveTicket_ = 0;
+    std::shared_ptr<contour::SaveGate> saveGate_;
     bool draggedFile_ = false; // what is dragged is a regular file, as far as is known
     QPointer<QWidget> focusBeforeWork_;
     QLabel* closingNote_ = nullptr;
