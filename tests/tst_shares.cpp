@@ -248,8 +248,10 @@ private slots:
               watch.worst());
     }
 
-    // A file loaded from a share that stops answering: the window is greyed meanwhile, then,
-    // after the deadline, the load is refused with its reason, and the window takes input again.
+    // A file loaded from a share that stops answering: the window is greyed meanwhile; past the
+    // deadline it takes input again, says that the share does not answer, and marks its drive.
+    // The load stays asked for: asked again, it is waited for again (never asked twice), and once
+    // the share answers, it is shown. A load the user moves on from is never shown.
     void aLoadFromADeadShare()
     {
         writeFile(backing_ + u"/profils/demi.dat"_s, fixture("demi_exemple.dat"));
@@ -261,15 +263,38 @@ private slots:
         setShare("hang");
         QVERIFY(press(w->Bt_Charge));
         QVERIFY(!w->isEnabled());
-        QVERIFY(settle(*w));
-        QVERIFY(w->isEnabled());
+        QVERIFY(QTest::qWaitFor([&] { return w->isEnabled(); }, 10000));
         QCOMPARE(messages_.shown.size(), 1);
         QCOMPARE(messages_.shown[0].text,
-                 QStringLiteral("Le fichier « %1 » ne peut pas être ouvert : le support ne répond "
-                                "pas.")
+                 QStringLiteral("Le fichier « %1 » ne peut pas encore être ouvert : le support ne "
+                                "répond pas. Il sera chargé dès que le support répondra, si vous "
+                                "ne choisissez rien d'autre d'ici là.")
                      .arg(share_ + u"/profils/demi.dat"_s));
         QCOMPARE(describe(*w),
-                 u"charge off, process off, sortie fermée, indicateurs [], placeholder"_s);
+                 u"charge on, process off, sortie fermée, indicateurs [Charger], placeholder"_s);
+        QVERIFY(w->Drv_In->itemText(shareIndex(*w)).endsWith(u"(ne répond pas)"));
+
+        // Asked again: waited for again; the share answers, and the file is shown.
+        QVERIFY(press(w->Bt_Charge));
+        QVERIFY(!w->isEnabled());
+        setShare("0");
+        QVERIFY(QTest::qWaitFor([&] { return w->isEnabled(); }, 10000));
+        QCOMPARE(w->Lbl_Commentaire_Fichier->text(), u"Varnel : 12 x 90 - profil d'essai"_s);
+        QCOMPARE(describe(*w),
+                 u"charge on, process on, sortie fermée, indicateurs [Generer], commentaire"_s);
+        QCOMPARE(messages_.shown.size(), 1);
+
+        // Past the deadline again, then another folder chosen: the load is dropped, and its
+        // answer never shown.
+        setShare("hang");
+        QVERIFY(clickEntry(w->File_In, u"demi.dat"_s));
+        QVERIFY(press(w->Bt_Charge));
+        QVERIFY(QTest::qWaitFor([&] { return messages_.shown.size() == 2; }, 10000));
+        QVERIFY(openFolder(*w, w->Dir_In, local_));
+        setShare("0");
+        QTest::qWait(500);
+        QCOMPARE(w->Lbl_Commentaire_Fichier->text(), kPlaceholder);
+        QCOMPARE(messages_.shown.size(), 2);
         QVERIFY2(watch.worst() < bar_,
                  qPrintable(QStringLiteral("%1 ms, bar %2 ms").arg(watch.worst()).arg(bar_)));
     }

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -34,6 +35,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -243,6 +245,8 @@ void Varnel_Entier::File_In_Click()
     Bt_Charge->setEnabled(true);
     Img_Charger->show();
     state_.Fichier_In = contour::joinedPath(File_In->folder(), File_In->selectedName());
+    if (state_.Fichier_In != loadFile_)
+        forgetLoad();
 }
 
 // A file is double-clicked (or Enter pressed on it): it is loaded.
@@ -253,40 +257,65 @@ void Varnel_Entier::File_In_DblClick()
 }
 
 // Load: the half contour is read, checked, stored and drawn, or the file is refused. The file
-// is read on its volume's worker; a volume that does not answer refuses it.
+// is read on its volume's worker. Past the deadline the window takes input again and says that
+// the medium does not answer; the load stays asked for, and its answer is shown when it comes,
+// unless the user has chosen something else meanwhile. Asked again, it is waited for again,
+// never asked twice.
 void Varnel_Entier::Bt_Charge_Click()
 {
     if (busy_)
         return;
+    const QString file = state_.Fichier_In;
+    if (loadTicket_ != 0 && listing_.pending(loadTicket_) && loadFile_ == file) {
+        waitForLoad();
+        return;
+    }
+    forgetLoad();
     Trace_Out->clear();
     clearAndDrawAxes(Trace_In, 0.03f, -0.53f);
     Trace_Out->describe(DrawingSurface::Plot::Empty);
 
-    const QString file = state_.Fichier_In;
     busy_ = true;
-    const auto answered = std::make_shared<bool>(false); // by the read, or by the deadline
+    loadFile_ = file;
+    const QString folder = QFileInfo(file).path();
     const Listing::Ticket ticket = listing_.request<contour::HalfContourRead>(
         file, [file](const PathWalk&) { return contour::readHalfContour(file); },
-        [this, answered](contour::HalfContourRead read) {
-            if (std::exchange(*answered, true))
-                return;
+        [this, folder](contour::HalfContourRead read) {
+            loadTicket_ = 0;
+            watch_->answers(listing_.answeringVolume(), folder, true);
             endWork();
             showLoad(read);
         },
-        [this, file, answered](const QString&) {
-            if (std::exchange(*answered, true))
-                return;
-            endWork();
-            contour::HalfContourRead read;
-            read.refusal = contour::critical(
-                QStringLiteral("Le fichier « %1 » ne peut pas être ouvert : le support ne "
-                               "répond pas.")
-                    .arg(QDir::toNativeSeparators(file)),
-                u"Impossible de continuer"_s);
-            showLoad(read);
-        });
+        [this, folder](const QString& volume) { watch_->answers(volume, folder, false); });
+    loadTicket_ = ticket;
     if (ticket != 0)
-        beginWork();
+        waitForLoad();
+}
+
+void Varnel_Entier::waitForLoad()
+{
+    beginWork();
+    QTimer::singleShot(Listing::kDeadline, this, [this, ticket = loadTicket_] {
+        if (ticket != loadTicket_ || !listing_.pending(ticket) || !greyed_)
+            return;
+        endWork();
+        setComment(kPlaceholder.toString());
+        Bt_Process->setEnabled(false);
+        Bt_Charge->setEnabled(true);
+        Img_Charger->show();
+        Img_Generer->hide();
+        Img_Sauver->hide();
+        tell({QStringLiteral("Le fichier « %1 » ne peut pas encore être ouvert : le support ne "
+                             "répond pas. Il sera chargé dès que le support répondra, si vous ne "
+                             "choisissez rien d'autre d'ici là.")
+                  .arg(QDir::toNativeSeparators(loadFile_)),
+              u"Chargement en attente"_s, contour::MessageStyle::Plain});
+    });
+}
+
+void Varnel_Entier::forgetLoad()
+{
+    listing_.drop(std::exchange(loadTicket_, 0));
 }
 
 void Varnel_Entier::showLoad(const contour::HalfContourRead& read)
@@ -502,11 +531,13 @@ void Varnel_Entier::closeEvent(QCloseEvent* event)
 
 void Varnel_Entier::Drv_In_Change()
 {
+    forgetLoad();
     watch_->follow(*in_, [this](const QString& text) { listFailure(text, *in_); });
 }
 
 void Varnel_Entier::Dir_In_Change()
 {
+    forgetLoad();
     in_->showFiles();
 }
 

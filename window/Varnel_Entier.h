@@ -131,6 +131,10 @@ private:
     // earlier file is untouched, and waits on or gives the save up. True once given up: the save
     // then never changes the file, whenever the medium answers.
     bool askAboutStuckSave();
+    // A load not answered at once: the window greyed until it answers or until the deadline.
+    void waitForLoad();
+    // The user has moved on: a load still asked for is dropped, its answer never shown.
+    void forgetLoad();
     // Runs now, or once the load or save under way ends: nothing may start inside it.
     void whenNotBusy(std::function<void()> work);
     void checkSettled();
@@ -151,6 +155,8 @@ private:
     bool closeAfterSave_ = false;
     bool saveStuck_ = false; // the save has outlasted the deadline
     Listing::Ticket saveTicket_ = 0;
+    Listing::Ticket loadTicket_ = 0; // a load still asked for, of:
+    QString loadFile_;
     std::shared_ptr<contour::SaveGate> saveGate_;
     bool draggedFile_ = false; // what is dragged is a regular file, as far as is known
     QPointer<QWidget> focusBeforeWork_;
