@@ -540,6 +540,82 @@ void startUpBesideADeadShare(int runs, const QString& scratch)
 #endif
 }
 
+// A whole contour saved, from the window, into a folder of a share that takes two seconds for
+// each request: the longest the window's thread goes without answering meanwhile, and the time
+// until the save is confirmed. Past the deadline the window asks whether to wait on: the bench
+// waits on, as a user whose share is slow would.
+void saveIntoASlowShare(const QString& scratch)
+{
+#ifdef SLOWFS_PROGRAM
+    char ours[64] = {};
+    const QByteArray outer = qgetenv("VARNEL_OUTER_MOUNTS");
+    if (outer.isEmpty() || ::readlink("/proc/self/ns/mnt", ours, sizeof ours - 1) < 0 ||
+        outer == ours) {
+        std::fprintf(stderr, "save into a slow share: not measured outside a mount namespace of "
+                             "the bench's own (scripts/bench, as root)\n");
+        return;
+    }
+    const QString start = scratch + u"/local"_s, backing = scratch + u"/fond-lent"_s,
+                  share = scratch + u"/partage-lent"_s, control = scratch + u"/controle-lent"_s;
+    for (const QString& folder : {start, backing, share})
+        QDir().mkpath(folder);
+    writeFile(start + u"/demi.dat"_s, halfContour1000());
+    writeFile(control, "0");
+    QProcess fs;
+    fs.start(QStringLiteral(SLOWFS_PROGRAM),
+             {backing, control, share, u"-o"_s, u"fsname=//serveur/lent,subtype=sshfs"_s});
+    QElapsedTimer waited;
+    waited.start();
+    const auto mounted = [&share] {
+        QFile table(u"/proc/self/mountinfo"_s);
+        return table.open(QIODevice::ReadOnly) &&
+               table.readAll().contains(' ' + QFile::encodeName(share) + ' ');
+    };
+    while (!mounted() && waited.elapsed() < 10000)
+        QThread::msleep(10);
+    if (!mounted())
+        qFatal("the slow share was never mounted");
+    {
+        Recorder messages;
+        window::Varnel_Entier w(window::Drives::fromSystem(start), &messages);
+        w.show();
+        const auto untilSettled = [&w] {
+            while (w.waiting())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        };
+        untilSettled();
+        w.File_In->selectName(u"demi.dat"_s);
+        w.Bt_Charge_Click();
+        untilSettled();
+        w.Bt_Process_Click();
+        untilSettled();
+        emit w.Dir_Out->openRequested(share);
+        untilSettled();
+        if (w.Dir_Out->path() != share)
+            qFatal("the slow share's folder was not shown");
+        writeFile(control, "2000");
+        QElapsedTimer saved;
+        saved.start();
+        const double stall = longestStall([&] {
+            w.Bt_Sauve_Click();
+            untilSettled();
+        });
+        const double seconds = double(saved.elapsed()) / 1000;
+        writeFile(control, "0");
+        if (!QFile::exists(backing + u"/Varnel entier 120 x 48.dat"_s))
+            qFatal("the save into the slow share wrote nothing");
+        add(u"save into a share taking 2 s a request: longest stall"_s, stall, u"ms"_s, 0, 100, 0);
+        add(u"  (information) the same save: time to its confirmation"_s, seconds, u"s"_s, 0, 0, 0);
+    }
+    ::umount2(QFile::encodeName(share).constData(), MNT_DETACH);
+    fs.kill();
+    fs.waitForFinished();
+#else
+    Q_UNUSED(scratch);
+    std::fprintf(stderr, "save into a slow share: not measured, slowfs not built (FUSE)\n");
+#endif
+}
+
 } // namespace
 
 // The table of every row measured.
@@ -692,6 +768,7 @@ int main(int argc, char* argv[])
     writeFile(dir.filePath(u"seul/demi.dat"_s), halfContour1000());
     startUpInAFullFolder(slowRuns, files, dir.filePath(u"seul"_s), dir.path());
     startUpBesideADeadShare(slowRuns, dir.path());
+    saveIntoASlowShare(dir.path());
 
     return report(runs, slowRuns, quick);
 }
