@@ -45,12 +45,21 @@ template <typename Read> std::optional<QByteArray> attributeBytes(Read read)
     return std::nullopt;
 }
 
+// Whether an error says that a file system keeps no such thing as was asked of it: no modes or
+// owners (FAT through fusefat), no extended attributes (FAT, many shares, whose list of them a
+// server may even answer with EIO). The new contents then keep all there is to keep.
+bool keepsNone(int error, int fd)
+{
+    return error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP ||
+           (error == EIO && isShared(fd));
+}
+
 // The names of the extended attributes; none on a file system that keeps none.
-template <typename List> std::optional<QList<QByteArray>> attributeNames(List list)
+template <typename List> std::optional<QList<QByteArray>> attributeNames(List list, int fd)
 {
     const auto listed = attributeBytes(list);
     if (!listed)
-        return errno == ENOTSUP ? std::optional(QList<QByteArray>{}) : std::nullopt;
+        return keepsNone(errno, fd) ? std::optional(QList<QByteArray>{}) : std::nullopt;
     QList<QByteArray> names = listed->split('\0');
     names.removeAll(QByteArray());
     return names;
@@ -62,9 +71,9 @@ template <typename List> std::optional<QList<QByteArray>> attributeNames(List li
 bool keepAttributes(const QByteArray& from, int to)
 {
     const auto earlier =
-        attributeNames([&](char* list, size_t size) { return ::listxattr(from, list, size); });
+        attributeNames([&](char* list, size_t size) { return ::listxattr(from, list, size); }, to);
     const auto made =
-        attributeNames([&](char* list, size_t size) { return ::flistxattr(to, list, size); });
+        attributeNames([&](char* list, size_t size) { return ::flistxattr(to, list, size); }, to);
     if (!earlier || !made)
         return false;
     if (earlier->isEmpty() && made->isEmpty())
@@ -109,9 +118,9 @@ bool keepIdentity(const Target& target, int fd, const struct stat& made)
 {
     // Owner first: changing it clears the set-id bits that the mode then puts back.
     if ((made.st_uid != target.info.st_uid || made.st_gid != target.info.st_gid) &&
-        ::fchown(fd, target.info.st_uid, target.info.st_gid) != 0)
+        ::fchown(fd, target.info.st_uid, target.info.st_gid) != 0 && !keepsNone(errno, fd))
         return false;
-    if (::fchmod(fd, target.info.st_mode & 07777) != 0)
+    if (::fchmod(fd, target.info.st_mode & 07777) != 0 && !keepsNone(errno, fd))
         return false;
     return keepAttributes(target.name, fd);
 }

@@ -34,8 +34,21 @@ BatchConversion::BatchConversion(const QStringList& inputs, const QString& outpu
       outputFolder_(outputFolder.isEmpty() ? QString() : QDir::cleanPath(outputFolder)),
       locale_(locale)
 {
-    for (const QString& input : inputs_)
+    for (const QString& input : inputs_) {
         inputsByIdentity_.insert(fileIdentity(input), input);
+        inputsByName_.insert(nameIdentity(input, false), input);
+        inputsByFoldedName_.insert(nameIdentity(input, true), input);
+    }
+}
+
+bool BatchConversion::foldsCaseIn(const QString& folder)
+{
+    const auto known = folding_.constFind(folder);
+    if (known != folding_.cend())
+        return *known;
+    const bool folds = foldsCase(folder);
+    folding_.insert(folder, folds);
+    return folds;
 }
 
 BatchConversion::~BatchConversion() = default;
@@ -69,7 +82,11 @@ std::vector<Conversion> BatchConversion::convertNext()
     const QString folder = outputFolder_.isEmpty() ? QFileInfo(done.input).path() : outputFolder_;
     done.output = joinedPath(folder, name);
     const QString outputIdentity = fileIdentity(done.output);
-    if (auto refused = collision(outputIdentity, done.output, done.input)) {
+    // A stick, an NTFS disk or a share may take « Varnel entier 12 x 180.dat » for the input
+    // « VARNEL ENTIER 12 X 180.DAT »: names are compared as the folder compares them.
+    const bool folds = foldsCaseIn(folder);
+    const QString nameKey = nameIdentity(done.output, folds);
+    if (auto refused = collision(outputIdentity, nameKey, folds, done.output, done.input)) {
         done.refusal = std::move(refused);
         return settled();
     }
@@ -82,6 +99,7 @@ std::vector<Conversion> BatchConversion::convertNext()
     done.points = state->Nb_Out;
     // Known by its name until it is written, then by what it has become.
     writtenByIdentity_.insert(outputIdentity, done.input);
+    writtenByName_.insert(nameKey, done.input);
     group_.add(done.output, wholeContourBytes(*state, locale_));
     inGroup_.push_back(firstTold_ + qsizetype(told_.size()) - 1);
     settle(group_.takeReady());
@@ -150,21 +168,30 @@ std::vector<Conversion> BatchConversion::settled()
     return told;
 }
 
-std::optional<Message> BatchConversion::collision(const QString& target, const QString& output,
+std::optional<Message> BatchConversion::collision(const QString& target, const QString& nameKey,
+                                                  bool folds, const QString& output,
                                                   const QString& input) const
 {
     const auto refuse = [&output](const QString& reason) {
         return saveMessage(output, 0, WriteResult::refused(reason));
     };
-    if (const auto earlier = writtenByIdentity_.constFind(target);
-        earlier != writtenByIdentity_.cend())
+    const auto found = [](const QHash<QString, QString>& in, const QString& key) {
+        const auto at = in.constFind(key);
+        return at == in.cend() ? std::optional<QString>() : std::optional<QString>(*at);
+    };
+    if (const auto earlier = found(writtenByIdentity_, target)
+                                 .value_or(found(writtenByName_, nameKey).value_or(QString()));
+        !earlier.isEmpty())
         return refuse(QStringLiteral("il vient d'être écrit pour « %1 », converti plus tôt, "
                                      "et « %2 » l'aurait remplacé.")
-                          .arg(native(*earlier), native(input)));
-    if (const auto source = inputsByIdentity_.constFind(target); source != inputsByIdentity_.cend())
+                          .arg(native(earlier), native(input)));
+    const QHash<QString, QString>& names = folds ? inputsByFoldedName_ : inputsByName_;
+    if (const auto source =
+            found(inputsByIdentity_, target).value_or(found(names, nameKey).value_or(QString()));
+        !source.isEmpty())
         return refuse(QStringLiteral("c'est « %1 », un des fichiers à convertir, que « %2 » "
                                      "aurait remplacé.")
-                          .arg(native(*source), native(input)));
+                          .arg(native(source), native(input)));
     return std::nullopt;
 }
 

@@ -54,9 +54,12 @@ public:
     std::vector<Conversion> stop();
 
 private:
-    // Why the output, known by its identity, may not be written for that input, if it may not.
-    std::optional<Message> collision(const QString& identity, const QString& output,
-                                     const QString& input) const;
+    // Why the output, known by its identity and by its name's in its folder (compared as that
+    // folder compares names), may not be written for that input, if it may not.
+    std::optional<Message> collision(const QString& identity, const QString& nameKey, bool folds,
+                                     const QString& output, const QString& input) const;
+    // Whether the output folder compares names without regard to case, asked once per folder.
+    bool foldsCaseIn(const QString& folder);
     void settle(const std::vector<WriteResult>& results);
     std::vector<Conversion> settled();
     void settleOne(const WriteResult& result);
@@ -69,7 +72,11 @@ private:
     // what it uses.
     std::unique_ptr<WorkingState> state_ = std::make_unique<WorkingState>();
     QHash<QString, QString> inputsByIdentity_;
-    QHash<QString, QString> writtenByIdentity_; // output identity → the input it came from
+    QHash<QString, QString> inputsByName_;       // names as they are
+    QHash<QString, QString> inputsByFoldedName_; // names without regard to case
+    QHash<QString, QString> writtenByIdentity_;  // output identity → the input it came from
+    QHash<QString, QString> writtenByName_;      // output name key → the input it came from
+    QHash<QString, bool> folding_;               // output folder → whether it folds case
     WriteGroup group_;
     std::deque<Conversion> told_;   // in input order; those in the group are not settled yet
     qsizetype firstTold_ = 0;       // the number, in the run, of told_'s first conversion

@@ -72,10 +72,10 @@ std::optional<QString> obstacle(const QString& path, const QString& fileName)
 {
     if (fileName.isEmpty())
         return QStringLiteral("aucun nom de fichier n'est donné.");
-#ifdef Q_OS_WIN
+    // Held to on every system: a file saved on a USB stick, an NTFS disk or a share under a name
+    // Windows cannot open is lost to whoever opens it there.
     if (auto problem = windowsNameProblem(fileName))
         return problem;
-#endif
     if (pathKind(path) == PathKind::Folder)
         return QStringLiteral("ce nom est celui d'un dossier.");
     const QString folder = absoluteFolder(path);

@@ -43,7 +43,8 @@ Message saveMessage(const QString& file, qint16 points, const WriteResult& resul
 
 // Why Windows would not accept a file name (a reserved name such as CON or COM1, a trailing dot
 // or space, one of < > : " / \ | ? * or a control character), in French with its full stop;
-// nothing when it would. Linux names are not held to it.
+// nothing when it would. Saves are held to it on every system: the files travel to Windows on
+// sticks, disks and shares.
 std::optional<QString> windowsNameProblem(const QString& fileName);
 
 } // namespace contour

@@ -15,7 +15,15 @@
 
 #include <windows.h>
 #else
+#include <QRandomGenerator>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
 #endif
 
 namespace contour {
@@ -91,6 +99,91 @@ QString fileIdentity(const QString& path)
         folder = comparedName(QDir::cleanPath(folderPath));
     return folder + u'/' + comparedName(QFileInfo(target).fileName());
 }
+
+#ifdef Q_OS_WIN
+
+bool foldsCase(const QString&)
+{
+    return true;
+}
+
+QString nameIdentity(const QString& path, bool)
+{
+    const QFileInfo info(path);
+    QString folder = existingKey(info.absolutePath());
+    if (folder.isEmpty())
+        folder = comparedName(QDir::cleanPath(info.absolutePath()));
+    return folder + u'/' + comparedName(info.fileName());
+}
+
+#else
+
+bool foldsCase(const QString& folder)
+{
+    const int fd = ::open(systemName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct statfs system
+    {
+    };
+    const unsigned long type =
+        ::fstatfs(fd, &system) == 0 ? static_cast<unsigned long>(system.f_type) : 0;
+    bool folds = false;
+    switch (type) {
+    case MSDOS_SUPER_MAGIC:
+    case EXFAT_SUPER_MAGIC:
+        folds = true;
+        break;
+    case EXT4_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC: {
+        // A folder of its own may fold case (chattr +F), on a file system made to allow it.
+        int flags = 0;
+        folds = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) != 0;
+        break;
+    }
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+        break;
+    default: {
+        // What the medium's driver or a share's server decides, found by trying: a name of the
+        // program's own (a later save clears it, should the program be killed meanwhile), then
+        // the same in capitals.
+        const QByteArray probe =
+            QStringLiteral(".varnel-%1-%2.tmp")
+                .arg(::getpid())
+                .arg(QRandomGenerator::system()->generate64(), 16, 16, QChar(u'0'))
+                .toLatin1();
+        const int made = ::openat(fd, probe.constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (made >= 0) {
+            ::close(made);
+            folds = ::faccessat(fd, probe.toUpper().constData(), F_OK, AT_SYMLINK_NOFOLLOW) == 0;
+            ::unlinkat(fd, probe.constData(), 0);
+        }
+        break;
+    }
+    }
+    ::close(fd);
+    return folds;
+}
+
+QString nameIdentity(const QString& path, bool folds)
+{
+    const QFileInfo info(path);
+    QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        folder = QDir::cleanPath(info.absolutePath());
+    struct stat where
+    {
+    };
+    const qulonglong device =
+        ::stat(systemName(folder).constData(), &where) == 0 ? where.st_dev : 0;
+    const QString name = folder + u'/' + info.fileName();
+    return QString::number(device) + u':' + (folds ? name.toCaseFolded() : name);
+}
+
+#endif
 
 QString nameOnDisk(const QString& path)
 {

@@ -13,7 +13,9 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -67,6 +69,22 @@ bool isLocal(int fd)
     }
 }
 
+// A FUSE file system on a device of this machine (fuseblk: exfat-fuse, ntfs-3g on a USB stick or
+// a disk): its numbers are the device's, where a FUSE file system of its own (sshfs, rclone) has
+// numbers with no device (major 0).
+bool isFuseOnADevice(int fd)
+{
+    struct statfs system
+    {
+    };
+    struct stat info
+    {
+    };
+    return ::fstatfs(fd, &system) == 0 &&
+           static_cast<unsigned long>(system.f_type) == FUSE_SUPER_MAGIC &&
+           ::fstat(fd, &info) == 0 && major(info.st_dev) != 0;
+}
+
 } // namespace
 
 int syncFile(int fd)
@@ -101,7 +119,13 @@ bool oneSyncConfirmsAll(int fd)
 
 bool locksSeenByEveryRun(int fd)
 {
-    return isLocal(fd);
+    // A disk of this machine, whatever drives it: this kernel holds its locks.
+    return isLocal(fd) || isFuseOnADevice(fd);
+}
+
+bool isShared(int fd)
+{
+    return !isLocal(fd) && !isFuseOnADevice(fd);
 }
 
 } // namespace contour::detail

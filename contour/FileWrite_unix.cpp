@@ -12,8 +12,6 @@
 #include "contour/SystemError.h"
 #include "contour/SystemName.h"
 
-#include <QStorageInfo>
-
 #include <cerrno>
 #include <csignal>
 #include <functional>
@@ -28,6 +26,7 @@
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -162,12 +161,40 @@ Prepared prepareReplacement(const Target& target, const QByteArray& bytes)
         return prepared;
     }
     if (const int error = writeAll(made.fd, bytes)) {
-        prepared.refusal = WriteResult::refused(discarded(made, sentence(systemReason(error))));
+        prepared.refusal = WriteResult::refused(
+            discarded(made, sentence(systemReason(writeError(made.fd, error, bytes.size())))));
         return prepared;
     }
     made.size = bytes.size();
     return prepared;
 }
+
+} // namespace
+
+std::optional<qint64> freeSpace(int fd)
+{
+    struct statvfs room
+    {
+    };
+    // A file system that gives no size (fusefat, some shares) says nothing of its free space.
+    if (::fstatvfs(fd, &room) != 0 || room.f_blocks == 0)
+        return std::nullopt;
+    const qint64 unit = qint64(room.f_frsize ? room.f_frsize : room.f_bsize);
+    return qint64(room.f_bavail) * unit;
+}
+
+int writeError(int fd, int error, qint64 size)
+{
+    // SFTP says a full disk as a mere failure, which sshfs gives as EIO.
+    if (error == EIO) {
+        const std::optional<qint64> free = freeSpace(fd);
+        if (free && *free < size + 4096)
+            return ENOSPC;
+    }
+    return error;
+}
+
+namespace {
 
 // --- Writing in place
 
@@ -185,10 +212,10 @@ std::optional<QString> makeRoom(int fd, const QString& folder, qint64 size, qint
         return std::nullopt;
     if (errno != EOPNOTSUPP && errno != ENOSYS)
         return sentence(systemReason(errno));
-    const QStorageInfo volume(folder);
+    Q_UNUSED(folder);
+    const std::optional<qint64> free = freeSpace(fd);
     // One block more than the growth: the last block of the earlier contents may be full.
-    const qint64 needed = size - earlierSize + qMax(volume.blockSize(), 4096);
-    if (volume.isValid() && volume.bytesAvailable() >= 0 && volume.bytesAvailable() < needed)
+    if (free && *free < size - earlierSize + 4096)
         return sentence(systemReason(ENOSPC));
     return std::nullopt;
 }
@@ -318,7 +345,8 @@ WriteResult writeFile(const QString& path, const QByteArray& bytes,
     if (auto ended = begin(target, bytes, made, nullptr, gate))
         return *ended;
     if (const int error = syncFile(made.fd))
-        return WriteResult::refused(discarded(made, notConfirmed(systemReason(error))));
+        return WriteResult::refused(
+            discarded(made, notConfirmed(systemReason(writeError(made.fd, error, bytes.size())))));
     if (gate && !gate->enter())
         return WriteResult::refused(discarded(made, abandoned()));
     if (auto refusal = place(target, made))

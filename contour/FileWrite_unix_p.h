@@ -78,10 +78,20 @@ int syncFolder(const QByteArray& folder, int fileOnIt);
 // Whether one sync of the whole file system confirms every file written on it.
 bool oneSyncConfirmsAll(int fd);
 // Whether a lock taken on a file of this file system is seen by every run that may write into
-// it: local file systems. On network ones a lock may be seen only on the machine that took it.
+// it: local file systems, FUSE's on a device of this machine (exFAT, NTFS) included. On network
+// ones a lock may be seen only on the machine that took it.
 bool locksSeenByEveryRun(int fd);
+// Whether the file system lies elsewhere than on this machine's devices (a network share, a FUSE
+// file system of its own): what it answers is a server's.
+bool isShared(int fd);
 
 // --- FileWrite_unix.cpp
+
+// The space free for this user on the file system of a file; nothing when it gives no size.
+std::optional<qint64> freeSpace(int fd);
+// Why a write or a sync of that many bytes failed, from its error: EIO on a file system that is
+// out of space (as sshfs reports a full disk) is ENOSPC.
+int writeError(int fd, int error, qint64 size);
 
 // The first half of every save: the way chosen and, for a replacement, the new contents written
 // beside the target into made, to be confirmed. The outcome when the save ends there: refused,

@@ -66,6 +66,51 @@ QString systemReason(int error)
     case ENXIO:
     case ENODEV:
         return QStringLiteral("le périphérique n'est pas disponible");
+    // What USB sticks, disks shared with Windows and network shares answer.
+    case ENOTCONN:
+        return QStringLiteral("le support n'est plus connecté (retiré, ou partage perdu)");
+    case ECONNABORTED:
+    case ECONNRESET:
+    case EPIPE:
+        return QStringLiteral("la connexion au partage a été interrompue");
+    case ECONNREFUSED:
+        return QStringLiteral("le serveur du partage refuse la connexion");
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case ENETUNREACH:
+        return QStringLiteral("le serveur du partage est injoignable");
+    case ETIMEDOUT:
+        return QStringLiteral("le support ne répond pas (délai dépassé)");
+    case ESTALE:
+        return QStringLiteral("le partage a changé entre-temps ; recommencez");
+#ifdef EREMOTEIO
+    case EREMOTEIO:
+        return QStringLiteral("erreur d'entrée-sortie sur le serveur du partage");
+#endif
+    case EILSEQ:
+        return QStringLiteral("ce support n'accepte pas ce nom");
+    case EBADMSG:
+#ifdef EUCLEAN
+    case EUCLEAN:
+#endif
+        return QStringLiteral("les données du support sont endommagées");
+    case EEXIST:
+        return QStringLiteral("un fichier de ce nom existe déjà");
+    case EINVAL:
+        return QStringLiteral("le support a refusé l'opération");
+    case ENOSYS:
+    case EOPNOTSUPP:
+        return QStringLiteral("ce support ne permet pas cette opération");
+    case EXDEV:
+        return QStringLiteral("les deux emplacements sont sur des supports différents");
+    case EOVERFLOW:
+        return QStringLiteral("le fichier est trop grand pour ce support");
+    case EAGAIN:
+    case EINTR:
+        return QStringLiteral("le système était occupé ; recommencez");
+    case ENOMEM:
+        return QStringLiteral("la mémoire manque");
     default:
         return QStringLiteral("erreur système n° %1").arg(error);
     }

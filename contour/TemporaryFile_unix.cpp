@@ -143,8 +143,15 @@ std::optional<QString> renameOver(const Target& target, Replacement& made)
         made.temporary.clear(); // another program's now, if it is anything
         return u"un autre programme a pris la place du fichier temporaire."_s;
     }
-    if (::rename(made.temporary.constData(), target.name.constData()) != 0)
-        return sentence(systemReason(errno));
+    if (::rename(made.temporary.constData(), target.name.constData()) != 0) {
+        // The new contents stand beside under a name of the program's own, their folder there:
+        // a name that is said not to exist, or to be invalid, is one the medium refuses (a
+        // character FAT or exFAT forbids).
+        const int error = errno;
+        if (error == ENOENT || error == EINVAL || error == EILSEQ)
+            return sentence(systemReason(EILSEQ));
+        return sentence(systemReason(error));
+    }
     made.temporary.clear();
     return std::nullopt;
 }

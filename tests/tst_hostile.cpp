@@ -371,13 +371,9 @@ private slots:
             << u"vanished"_s << u"le dossier « %1 » n'existe pas."_s;
         QTest::newRow("empty name") << u"empty"_s << u"aucun nom de fichier n'est donné."_s;
         QTest::newRow("name of a folder") << u"folder"_s << u"ce nom est celui d'un dossier."_s;
-        // A separator in the name: a subfolder on Linux, a name that Windows forbids.
-        QTest::newRow("separator leading nowhere") << u"nowhere"_s
-#ifdef Q_OS_WIN
-                                                   << testing::kWindowsForbiddenCharacters;
-#else
-                                                   << u"le dossier « %1/nulle » n'existe pas."_s;
-#endif
+        // A separator in the name, which Windows forbids: refused on every system.
+        QTest::newRow("separator leading nowhere")
+            << u"nowhere"_s << testing::kWindowsForbiddenCharacters;
         QTest::newRow("disk full device") << u"device"_s << u"ce n'est pas un fichier ordinaire."_s;
         QTest::newRow("file-size limit")
             << u"limit"_s << u"le fichier dépasse la taille permise."_s;

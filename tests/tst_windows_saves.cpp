@@ -145,18 +145,16 @@ private slots:
         if (reason.isEmpty())
             return;
         checkFrench(reason);
-#ifdef Q_OS_WIN
-        // Refused before anything is written.
+        // Refused before anything is written, on every system: the file would travel to Windows.
         contour::WorkingState state = fourPoints();
         const QStringList before = listing();
         const contour::Message message =
             contour::saveWholeContour(state, dir_.path(), name, QLocale::c());
         QCOMPARE(message.title, u"Sauvegarde impossible"_s);
         // The name is joined to the folder as it was typed.
-        QCOMPARE(message.text, QStringLiteral("Le fichier « %1\\%2 » n'a pas été enregistré : %3")
-                                   .arg(native(dir_.path()), name, reason));
+        QCOMPARE(message.text, QStringLiteral("Le fichier « %1%2%3 » n'a pas été enregistré : %4")
+                                   .arg(native(dir_.path()), QDir::separator(), name, reason));
         QCOMPARE(listing(), before);
-#endif
     }
 
     // Another program holds the file open: the save waits for it about two seconds.

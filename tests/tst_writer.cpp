@@ -198,13 +198,9 @@ private slots:
         QTest::newRow("empty name") << u""_s << u""_s << u"aucun nom de fichier n'est donné."_s;
         QTest::newRow("name of a folder")
             << u""_s << u"sub"_s << u"ce nom est celui d'un dossier."_s;
-        // A separator in the name: a subfolder on Linux, a name that Windows forbids.
-        QTest::newRow("separator leading nowhere") << u""_s << u"nulle/part.dat"_s
-#ifdef Q_OS_WIN
-                                                   << testing::kWindowsForbiddenCharacters;
-#else
-                                                   << u"le dossier « %1/nulle » n'existe pas."_s;
-#endif
+        // A separator in the name, which Windows forbids: refused on every system.
+        QTest::newRow("separator leading nowhere")
+            << u""_s << u"nulle/part.dat"_s << testing::kWindowsForbiddenCharacters;
         QTest::newRow("folder that is a file")
             << u"existing.dat"_s << u"a.dat"_s << u"« %1/existing.dat » n'est pas un dossier."_s;
         QTest::newRow("device") << u"/dev"_s << u"full"_s
