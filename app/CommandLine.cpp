@@ -334,9 +334,21 @@ int runCommandLine(int argc, char* argv[])
             QStringLiteral("%1 : aucun fichier ne correspond à ce motif.\n").arg(pattern));
     {
         contour::BatchConversion conversion(files, folder, QLocale::system());
-        while (!conversion.atEnd() && !console::stopAsked())
+        while (!conversion.atEnd() && !console::stopAsked() && !conversion.mediumGone())
             report.tell(conversion.convertNext());
-        report.tell(console::stopAsked() ? conversion.stop() : conversion.finish());
+        // A medium gone: the files still waiting for it are dropped, as when the run is asked
+        // to stop, and one line says so rather than one per file.
+        const bool stopping = console::stopAsked() || conversion.mediumGone();
+        report.tell(stopping ? conversion.stop() : conversion.finish());
+        if (const auto gone = conversion.mediumGone(); gone && files.size() - report.told > 0) {
+            const qsizetype left = files.size() - report.told;
+            report.refuse(
+                QStringLiteral("%1 : le support de « %2 » ne répond plus : %3 ; %4.\n")
+                    .arg(QString::fromUtf16(console::kProgram),
+                         console::shownName(QDir::toNativeSeparators(gone->folder)), gone->reason,
+                         left == 1 ? u"1 fichier non converti"_s
+                                   : QStringLiteral("%1 fichiers non convertis").arg(left)));
+        }
     } // its threads ended, its files closed
     if (const int signal = console::stopAsked()) {
         const qsizetype left = files.size() - report.told;

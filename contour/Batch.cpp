@@ -7,6 +7,7 @@
 #include "contour/DatReader.h"
 #include "contour/DatWriter.h"
 #include "contour/FileIdentity.h"
+#include "contour/SystemError.h"
 #include "contour/Title.h"
 
 #include <QDir>
@@ -64,6 +65,7 @@ std::vector<Conversion> BatchConversion::convertNext()
     storeHalfContour(*state, read, {});
     if (!read.accepted()) {
         done.refusal = *read.refusal;
+        checkMedium(QFileInfo(done.input).absolutePath());
         return settled();
     }
     const auto origin = usableOrigin(*state);
@@ -93,6 +95,7 @@ std::vector<Conversion> BatchConversion::convertNext()
     if (auto refused = prepareSave(*state, folder, name)) {
         done.output = state->Fichier_Out;
         done.refusal = std::move(refused);
+        checkMedium(folder);
         return settled();
     }
     done.output = state->Fichier_Out;
@@ -152,6 +155,15 @@ void BatchConversion::settleOne(const WriteResult& result)
     }
     done.refusal = saveMessage(done.output, qint16(done.points), result);
     done.points = 0;
+    checkMedium(QFileInfo(done.output).absolutePath());
+}
+
+void BatchConversion::checkMedium(const QString& folder)
+{
+    if (gone_)
+        return;
+    if (auto reason = contour::mediumGone(folder))
+        gone_ = Gone{folder, *reason};
 }
 
 // The conversions told so far that no conversion before them still waits for its group.

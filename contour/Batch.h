@@ -52,6 +52,14 @@ public:
     // conversions still waiting for theirs are dropped, their outputs left as they were. The
     // conversions then told, those dropped left out.
     std::vector<Conversion> stop();
+    // The folder whose medium has gone since a file of it was refused (a stick pulled out, a
+    // share lost), and why: the run stops there rather than refuse every file left.
+    struct Gone
+    {
+        QString folder;
+        QString reason;
+    };
+    std::optional<Gone> mediumGone() const { return gone_; }
 
 private:
     // Why the output, known by its identity and by its name's in its folder (compared as that
@@ -63,6 +71,8 @@ private:
     void settle(const std::vector<WriteResult>& results);
     std::vector<Conversion> settled();
     void settleOne(const WriteResult& result);
+    // After a refusal: whether the medium of the folder has gone.
+    void checkMedium(const QString& folder);
 
     QStringList inputs_;
     qsizetype next_ = 0;
@@ -77,6 +87,7 @@ private:
     QHash<QString, QString> writtenByIdentity_;  // output identity → the input it came from
     QHash<QString, QString> writtenByName_;      // output name key → the input it came from
     QHash<QString, bool> folding_;               // output folder → whether it folds case
+    std::optional<Gone> gone_;
     WriteGroup group_;
     std::deque<Conversion> told_;   // in input order; those in the group are not settled yet
     qsizetype firstTold_ = 0;       // the number, in the run, of told_'s first conversion
