@@ -99,10 +99,11 @@ std::vector<Row> rows;
 void add(const QString& what, double value, const QString& unit, double reference, double limit,
          double ratioLimit)
 {
-    const bool met =
-        (limit == 0 || value <= limit) && (reference == 0 || value <= ratioLimit * reference);
+    // A ratio limit of 0: the reference is given for information, with no target.
+    const bool met = (limit == 0 || value <= limit) &&
+                     (reference == 0 || ratioLimit == 0 || value <= ratioLimit * reference);
     QString target = limit > 0 ? QStringLiteral("≤ %1 %2").arg(limit).arg(unit) : QString();
-    if (reference > 0)
+    if (reference > 0 && ratioLimit > 0)
         target += (target.isEmpty() ? u""_s : u", "_s) + QStringLiteral("≤ %1 ×").arg(ratioLimit);
     rows.push_back({what, value, unit, reference, target, met});
 }
@@ -410,6 +411,60 @@ void batchOnTheDisk(int runs, const QString& memory, const QString& disk)
         floorAgain.median(), u"ms"_s, memoryAgain.median(), 0, 1.5);
 }
 
+// The same batch onto each medium users carry files on (with_media.sh mounts them through their
+// own drivers), against the disk that holds the build, runs alternating: the files replaced of an
+// earlier run, as a stick used again. Fewer files in quick mode: FAT through fusefat is slow.
+void batchOnMedia(int runs, bool quick, const QString& disk)
+{
+    const struct
+    {
+        const char* name;
+        const char* variable;
+    } media[] = {{"exFAT (exfat-fuse)", "VARNEL_MEDIA_EXFAT"},
+                 {"FAT32 (fusefat)", "VARNEL_MEDIA_FAT"},
+                 {"NTFS (ntfs-3g)", "VARNEL_MEDIA_NTFS"},
+                 {"SSH share (sshfs)", "VARNEL_MEDIA_SSHFS"}};
+    const int files = quick ? 100 : 2000;
+    const auto prepare = [files](const QString& scratch) {
+        QStringList inputs;
+        QDir(scratch).mkpath(u"lot/demis"_s);
+        QDir(scratch).mkpath(u"lot/entiers"_s);
+        const QByteArray body = halfContourBody();
+        for (int n = 1; n <= files; ++n) {
+            inputs << QStringLiteral("%1/lot/demis/demi%2.dat")
+                          .arg(scratch)
+                          .arg(n, 4, 10, QChar(u'0'));
+            writeFile(inputs.back(),
+                      QStringLiteral("Varnel : %1 x 24 - lot\r\n").arg(n).toLatin1() + body);
+        }
+        return QStringList{u"-o"_s, scratch + u"/lot/entiers"_s} + inputs;
+    };
+    const QString program = QStringLiteral(VARNEL_PROGRAM);
+    const QStringList onDisk = prepare(disk);
+    runToEnd(program, onDisk);
+    for (const auto& medium : media) {
+        const QString mount = qEnvironmentVariable(medium.variable);
+        if (mount.isEmpty()) {
+            std::fprintf(stderr,
+                         "batch on %s: not measured, not mounted (scripts/bench, as root, "
+                         "mounts it through tests/with_media.sh)\n",
+                         medium.name);
+            continue;
+        }
+        const QStringList onMedium = prepare(mount);
+        runToEnd(program, onMedium); // the earlier run whose files are replaced
+        Sample there, here;
+        for (int i = 0; i < runs; ++i) {
+            there.values.push_back(runToEnd(program, onMedium));
+            here.values.push_back(runToEnd(program, onDisk));
+        }
+        add(QStringLiteral("batch, %1 files replaced on %2 against the disk")
+                .arg(files)
+                .arg(QLatin1StringView(medium.name)),
+            there.median(), u"ms"_s, here.median(), 0, 0);
+    }
+}
+
 void startUp(int runs, const QByteArray& platform, const QString& label, const QString& scratch)
 {
     const QString folder = QCoreApplication::applicationDirPath();
@@ -672,6 +727,7 @@ int main(int argc, char* argv[])
         // A folder on the disk that holds the build, beside the timing programs.
         QTemporaryDir disk(QCoreApplication::applicationDirPath() + u"/varnel-bench-XXXXXX"_s);
         batchOnTheDisk(slowRuns, dir.path(), disk.path());
+        batchOnMedia(quick ? 1 : 3, quick, disk.path());
     }
     if (batchOnly)
         return report(runs, slowRuns, quick);

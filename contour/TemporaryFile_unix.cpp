@@ -145,10 +145,11 @@ std::optional<QString> renameOver(const Target& target, Replacement& made)
     }
     if (::rename(made.temporary.constData(), target.name.constData()) != 0) {
         // The new contents stand beside under a name of the program's own, their folder there:
-        // a name that is said not to exist, or to be invalid, is one the medium refuses (a
-        // character FAT or exFAT forbids).
+        // a name that is said not to exist, to be invalid, or not to be allowed when no file has
+        // it yet, is one the medium refuses (a character FAT or exFAT forbids).
         const int error = errno;
-        if (error == ENOENT || error == EINVAL || error == EILSEQ)
+        if (error == ENOENT || error == EINVAL || error == EILSEQ ||
+            (error == EPERM && !target.exists)) // fusefat's answer; a sticky folder's is for a file
             return sentence(systemReason(EILSEQ));
         return sentence(systemReason(error));
     }

@@ -187,3 +187,9 @@ LAUNCH_PACKAGES=(python3-pyatspi at-spi2-core dbus-bin dbus-daemon libglib2.0-bi
 # checked with.
 TEST_PACKAGES=(util-linux acl attr reuse fonts-dejavu-core fonts-cantarell fonts-noto-core
   fonts-liberation2 libfuse3-dev)
+
+# The media users carry files on, through Debian's own drivers, which the tests and the bench
+# mount on loop devices in a mount namespace of their own: exFAT and FAT32 USB sticks, an NTFS
+# disk shared with Windows, an SSH share served by this machine's SFTP server.
+MEDIA_PACKAGES=(exfat-fuse exfatprogs fusefat dosfstools ntfs-3g sshfs openssh-sftp-server)
+TEST_PACKAGES+=("${MEDIA_PACKAGES[@]}")

@@ -1,0 +1,268 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Varnel entier authors
+
+// Conversions onto the media users carry files on, each through Debian's own driver: an exFAT
+// and a FAT32 USB stick (exfat-fuse, fusefat), an NTFS disk shared with Windows (ntfs-3g), all on
+// loop devices, and an SSH share (sshfs, to this machine's SFTP server), which with_media.sh
+// mounts in a mount namespace of the test's own. One table of media for each case.
+
+#include "NotRunHere.h"
+#include "ProgramRun.h"
+#include "TestFiles.h"
+
+#include "contour/FileWrite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStringList>
+#include <QTest>
+
+#include <csignal>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+using namespace testing;
+
+namespace {
+
+// Whether each medium tells names apart by their case, as its driver has it.
+struct Medium
+{
+    const char* name;
+    const char* variable; // where with_media.sh says it is mounted
+    bool foldsCase;
+    bool clearsLeftovers; // a disk of this machine, whose locks this kernel holds
+};
+
+constexpr Medium kMedia[] = {
+    {"exFAT stick (exfat-fuse)", "VARNEL_MEDIA_EXFAT", true, true},
+    {"FAT32 stick (fusefat)", "VARNEL_MEDIA_FAT", true, false},
+    {"NTFS disk (ntfs-3g)", "VARNEL_MEDIA_NTFS", false, true},
+    {"SSH share (sshfs)", "VARNEL_MEDIA_SSHFS", false, false},
+};
+
+} // namespace
+
+class TestMedia : public QObject
+{
+    Q_OBJECT
+
+    QString root_; // a fresh folder of the medium of the current row
+
+    Run run(const QStringList& arguments, const QString& in)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(in);
+        process.start(QStringLiteral(VARNEL_PROGRAM), arguments);
+        return waitForRun(process);
+    }
+
+    void media_data()
+    {
+        QTest::addColumn<QString>("mount");
+        QTest::addColumn<bool>("foldsCase");
+        QTest::addColumn<bool>("clearsLeftovers");
+        for (const Medium& medium : kMedia)
+            QTest::newRow(medium.name) << qEnvironmentVariable(medium.variable) << medium.foldsCase
+                                       << medium.clearsLeftovers;
+    }
+
+    // A fresh folder on the medium of the row (root_), or the reason it cannot be tried (root_
+    // then empty, and the case skipped).
+    void enterMedium()
+    {
+        root_.clear();
+        QFETCH(QString, mount);
+        if (mount.isEmpty())
+            NOT_RUN_HERE("this medium could not be mounted here (with_media.sh: a mount namespace, "
+                         "loop devices, and the driver, Debian's exfat-fuse, fusefat, ntfs-3g or "
+                         "sshfs with openssh-sftp-server)");
+        static int count = 0;
+        root_ = QStringLiteral("%1/essai-%2").arg(mount).arg(++count);
+        QVERIFY(QDir().mkpath(root_));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        char ours[64] = {};
+        const QByteArray outer = qgetenv("VARNEL_OUTER_MOUNTS");
+        if (outer.isEmpty() || ::readlink("/proc/self/ns/mnt", ours, sizeof ours - 1) < 0 ||
+            outer == ours)
+            NOT_RUN_HERE("the media are mounted only in a mount namespace of the test's own, "
+                         "which CTest makes (with_media.sh)");
+    }
+
+    // A half contour whose name differs from its whole contour's only in case: on a medium that
+    // ignores case the whole contour would take its place, so it is refused, naming both, and
+    // the input stays byte for byte. Elsewhere both are kept.
+    void anInputNamedLikeItsOutput_data() { media_data(); }
+    void anInputNamedLikeItsOutput()
+    {
+        QFETCH(bool, foldsCase);
+        enterMedium();
+        if (root_.isEmpty())
+            return;
+        const QString input = root_ + u"/VARNEL ENTIER 12 X 180.DAT"_s;
+        writeFile(input, fixture("demi_exemple.dat"));
+        const Run done = run({u"-c"_s, u"VARNEL ENTIER 12 X 180.DAT"_s}, root_);
+        QCOMPARE(contents(input), fixture("demi_exemple.dat"));
+        if (foldsCase) {
+            QCOMPARE(done.status, 1);
+            QCOMPARE(done.out, QString());
+            QCOMPARE(done.err,
+                     u"VARNEL ENTIER 12 X 180.DAT : Sauvegarde impossible : Le fichier « ./Varnel "
+                     u"entier 12 x 180.dat » n'a pas été enregistré : c'est « VARNEL ENTIER 12 X "
+                     u"180.DAT », un des fichiers à convertir, que « VARNEL ENTIER 12 X 180.DAT » "
+                     u"aurait remplacé.\n"_s);
+        } else {
+            QCOMPARE(done.status, 0);
+            QCOMPARE(contents(root_ + u"/Varnel entier 12 x 180.dat"_s),
+                     fixture("entier_exemple.dat"));
+        }
+    }
+
+    // One folder named in two cases in one run: on a medium that ignores case, the second whole
+    // contour would replace the first, so it is refused; elsewhere they are two folders.
+    void oneFolderInTwoCases_data() { media_data(); }
+    void oneFolderInTwoCases()
+    {
+        QFETCH(bool, foldsCase);
+        enterMedium();
+        if (root_.isEmpty())
+            return;
+        QVERIFY(QDir().mkpath(root_ + u"/Dossier"_s));
+        if (!foldsCase)
+            QVERIFY(QDir().mkpath(root_ + u"/DOSSIER"_s));
+        writeFile(root_ + u"/Dossier/a.dat"_s, fixture("demi_exemple.dat"));
+        writeFile(root_ + u"/DOSSIER/b.dat"_s, fixture("demi_exemple.dat"));
+        const Run done = run({u"-c"_s, u"Dossier/a.dat"_s, u"DOSSIER/b.dat"_s}, root_);
+        QCOMPARE(done.out.count(u'\n'), foldsCase ? 1 : 2);
+        QCOMPARE(done.status, foldsCase ? 1 : 0);
+        if (foldsCase)
+            QVERIFY2(done.err.contains(u"il vient d'être écrit pour « Dossier/a.dat »"_s),
+                     qPrintable(done.err));
+        QCOMPARE(contents(root_ + u"/Dossier/a.dat"_s), fixture("demi_exemple.dat"));
+        QCOMPARE(contents(root_ + u"/Dossier/Varnel entier 12 x 180.dat"_s),
+                 fixture("entier_exemple.dat"));
+    }
+
+    // The whole contours of an earlier run replaced: each by a new file put in place whole (a
+    // medium with no modes, owners or extended attributes keeps them all), never written over
+    // in place; and a larger contents than the earlier file's is never taken for a full disk.
+    void earlierOutputsReplaced_data() { media_data(); }
+    void earlierOutputsReplaced()
+    {
+        enterMedium();
+        if (root_.isEmpty())
+            return;
+        writeFile(root_ + u"/demi.dat"_s, fixture("demi_exemple.dat"));
+        const QString output = root_ + u"/Varnel entier 12 x 180.dat"_s;
+        writeFile(output, "earlier\r\n");
+        for (int round = 0; round < 2; ++round) {
+            const Run done = run({u"-c"_s, u"demi.dat"_s}, root_);
+            QCOMPARE(done.err, QString());
+            QCOMPARE(done.out, u"demi.dat → ./Varnel entier 12 x 180.dat : 31 points\n"_s);
+            QCOMPARE(done.status, 0);
+            QCOMPARE(contents(output), fixture("entier_exemple.dat"));
+        }
+        QCOMPARE(QDir(root_).entryList({u".varnel-*"_s}, QDir::Files | QDir::Hidden),
+                 QStringList());
+    }
+
+    // What a killed run left beside its files: on a disk of this machine, whose locks this
+    // kernel holds, the next run clears it at once; on a share or a FUSE file system with no
+    // device of this machine, where a run elsewhere may still write it, once a day old.
+    void leftoversOfAKilledRun_data() { media_data(); }
+    void leftoversOfAKilledRun()
+    {
+        QFETCH(bool, clearsLeftovers);
+        enterMedium();
+        if (root_.isEmpty())
+            return;
+        const QString leftover = root_ + u"/.varnel-4242-00000000cafe1234.tmp"_s;
+        writeFile(leftover, "half");
+        writeFile(root_ + u"/demi.dat"_s, fixture("demi_exemple.dat"));
+        const Run done = run({u"-c"_s, u"demi.dat"_s}, root_);
+        QCOMPARE(done.status, 0);
+        QCOMPARE(QFile::exists(leftover), !clearsLeftovers);
+    }
+
+    // A name the medium refuses (exFAT and FAT forbid « : ») is said so, not « il n'existe
+    // pas »; a medium that takes it keeps it. The program's own saves refuse such names first
+    // (they are Windows'); this writes past that check, as a file handed to the writer would.
+    void aNameTheMediumRefuses_data() { media_data(); }
+    void aNameTheMediumRefuses()
+    {
+        QFETCH(bool, foldsCase); // the FAT family, which forbids « : »
+        enterMedium();
+        if (root_.isEmpty())
+            return;
+        const QString name = root_ + u"/a:b.dat"_s;
+        const contour::WriteResult result = contour::writeKeepingIdentity(name, "new\r\n");
+        if (foldsCase) {
+            QCOMPARE(result.outcome, contour::WriteResult::Outcome::Refused);
+            QCOMPARE(result.reason, u"ce support n'accepte pas ce nom."_s);
+            QCOMPARE(QDir(root_).entryList(QDir::Files | QDir::Hidden), QStringList());
+        } else {
+            QCOMPARE(result.outcome, contour::WriteResult::Outcome::Written);
+            QCOMPARE(contents(name), QByteArray("new\r\n"));
+        }
+    }
+
+    // A stick pulled out while a run converts 400 files onto it (its driver ended): the run
+    // stops with one line naming the medium and how many files were left, not one per file.
+    void aStickPulledOut()
+    {
+        const QString stick = qEnvironmentVariable("VARNEL_MEDIA_PULLED");
+        const qint64 driver = qEnvironmentVariableIntValue("VARNEL_MEDIA_PULLED_DRIVER");
+        if (stick.isEmpty() || driver <= 0)
+            NOT_RUN_HERE("no stick to pull out could be mounted here (with_media.sh)");
+        QVERIFY(QDir().mkpath(stick + u"/demis"_s));
+        QVERIFY(QDir().mkpath(stick + u"/entiers"_s));
+        QStringList files;
+        for (int i = 1; i <= 400; ++i) {
+            const QString name = QStringLiteral("demis/d%1.dat").arg(i);
+            writeFile(stick + u'/' + name,
+                      QStringLiteral("Varnel : %1 x 90 - profil\r\n1 0\r\n0.5 -0.1\r\n0 0\r\n"
+                                     "0.5 0.1\r\n1 0\r\n")
+                          .arg(i)
+                          .toUtf8());
+            files << name;
+        }
+        QProcess process;
+        process.setWorkingDirectory(stick);
+        process.start(QStringLiteral(VARNEL_PROGRAM), QStringList{u"-o"_s, u"entiers"_s} + files);
+        QVERIFY(process.waitForStarted());
+        // Once the run has told a first file, the stick goes.
+        QVERIFY(process.waitForReadyRead(20000));
+        QCOMPARE(::kill(pid_t(driver), SIGKILL), 0);
+        const Run done = waitForRun(process);
+        QCOMPARE(done.status, 1);
+        const QStringList lines = done.err.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(!lines.isEmpty() && lines.size() <= 4, qPrintable(done.err));
+        QVERIFY2(lines.last().startsWith(
+                     QStringLiteral("varnel-entier : le support de « %1").arg(stick)),
+                 qPrintable(lines.last()));
+        QVERIFY2(lines.last().contains(u"ne répond plus : le support n'est plus connecté"_s),
+                 qPrintable(lines.last()));
+        QVERIFY2(lines.last().endsWith(u" fichiers non convertis."_s), qPrintable(lines.last()));
+        const int told = int(done.out.count(u'\n')) + int(lines.size()) - 1;
+        const int left = lines.last().section(u';', -1).trimmed().section(u' ', 0, 0).toInt();
+        QCOMPARE(told + left, 400);
+        qInfo("the stick pulled out after %d files told: %lld lines on the standard error, %d "
+              "files left",
+              told, qint64(lines.size()), left);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestMedia)
+#include "tst_media.moc"
