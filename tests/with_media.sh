@@ -13,36 +13,55 @@
 # every exit. Where no namespace or no loop device can be had, the test runs without them and
 # says which cases it could not try.
 set -u
-test="$1"
-shift
-if [ "${VARNEL_MEDIA_INSIDE:-}" != 1 ]; then
-  VARNEL_OUTER_MOUNTS=$(readlink /proc/self/ns/mnt)
-  export VARNEL_OUTER_MOUNTS
-  if unshare -m --propagation private true 2>/dev/null; then
-    VARNEL_MEDIA_INSIDE=1 exec unshare -m --propagation private sh "$0" "$test" "$@"
-  fi
-  exec "$test" "$@"
-fi
 
-work=$(mktemp -d)
-cleanup() {
-  for point in "$work"/m-*; do
+# Ends the drivers of what is mounted in WORK, detaches its loop devices and removes it: run by
+# the test's own shell as it ends, and by a watcher outside the namespace once that shell has
+# ended, however it ended (CTest ends a test past its time with SIGKILL, which no trap sees).
+cleanup() { # WORK
+  for point in "$1"/m-*; do
     umount -l "$point" 2>/dev/null
   done
-  # A driver lets go of its device once it has seen its file system unmounted: until then the
-  # device cannot be detached.
-  for loop in $(for made in "$work"/*.img; do losetup -n -O NAME -j "$made" 2>/dev/null; done); do
+  # The drivers end with their mounts, or are ended (a run stopped half-way may leave one busy);
+  # a driver lets go of its device only once it has ended.
+  for process in /proc/[0-9]*; do
+    if { tr '\0' ' ' <"$process/cmdline"; } 2>/dev/null | grep -qF "$1/"; then
+      kill -9 "${process#/proc/}" 2>/dev/null
+    fi
+  done
+  for loop in $(for made in "$1"/*.img; do losetup -n -O NAME -j "$made" 2>/dev/null; done); do
     tries=0
-    until losetup -d "$loop" 2>/dev/null || [ "$tries" -gt 100 ]; do
+    until losetup -d "$loop" 2>/dev/null || [ "$tries" -gt 200 ]; do
       tries=$((tries + 1))
       sleep 0.05
     done
-    [ "$tries" -gt 100 ] && echo "with_media.sh : $loop n'a pas pu être détaché." >&2
+    [ "$tries" -gt 200 ] && echo "with_media.sh : $loop n'a pas pu être détaché." >&2
   done
-  rm -rf "$work"
+  rm -rf "$1"
 }
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
+
+if [ "${1:-}" = --nettoyer ]; then
+  cleanup "$2"
+  exit 0
+fi
+if [ "${1:-}" != --dedans ]; then
+  VARNEL_OUTER_MOUNTS=$(readlink /proc/self/ns/mnt)
+  export VARNEL_OUTER_MOUNTS
+  if ! unshare -m --propagation private true 2>/dev/null; then
+    exec "$@"
+  fi
+  work=$(mktemp -d)
+  # The watcher: once the shell below (this process, once it has become unshare's) has ended.
+  sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 0.5; done; sh "$2" --nettoyer "$3"' \
+    _ "$$" "$0" "$work" </dev/null >/dev/null 2>&1 &
+  exec unshare -m --propagation private sh "$0" --dedans "$work" "$@"
+fi
+work="$2"
+shift 2
+test="$1"
+shift
+trap 'cleanup "$work"' EXIT
+# A signal ends the test at once: the shell would otherwise heed it only once the test has ended.
+trap 'kill -9 "$child" 2>/dev/null; exit 1' INT TERM HUP
 
 # An image of SIZE MiB made by MKFS, on a loop device of its own; its device, or nothing.
 image() { # NAME SIZE MKFS...
@@ -93,7 +112,7 @@ if device=$(image pulled 256 mkfs.exfat) && mkdir "$work/m-pulled" &&
   mount.exfat-fuse "$device" "$work/m-pulled" >/dev/null 2>&1 && mounted "$work/m-pulled"; then
   driver=""
   for process in /proc/[0-9]*; do
-    if tr '\0' ' ' <"$process/cmdline" 2>/dev/null | grep -q "exfat-fuse $device "; then
+    if { tr '\0' ' ' <"$process/cmdline"; } 2>/dev/null | grep -q "exfat-fuse $device "; then
       driver=${process#/proc/}
     fi
   done
@@ -101,4 +120,6 @@ if device=$(image pulled 256 mkfs.exfat) && mkdir "$work/m-pulled" &&
     export VARNEL_MEDIA_PULLED="$work/m-pulled" VARNEL_MEDIA_PULLED_DRIVER="$driver"
   fi
 fi
-"$test" "$@"
+"$test" "$@" &
+child=$!
+wait "$child"
