@@ -416,16 +416,18 @@ void batchOnTheDisk(int runs, const QString& memory, const QString& disk)
 // earlier run, as a stick used again. Fewer files in quick mode: FAT through fusefat is slow.
 void batchOnMedia(int runs, bool quick, const QString& disk)
 {
+    // fusefat reads a folder from its device at each request: its time grows with the square of
+    // the folder's size (500 files take minutes), so it is timed on 200.
     const struct
     {
         const char* name;
         const char* variable;
-    } media[] = {{"exFAT (exfat-fuse)", "VARNEL_MEDIA_EXFAT"},
-                 {"FAT32 (fusefat)", "VARNEL_MEDIA_FAT"},
-                 {"NTFS (ntfs-3g)", "VARNEL_MEDIA_NTFS"},
-                 {"SSH share (sshfs)", "VARNEL_MEDIA_SSHFS"}};
-    const int files = quick ? 100 : 2000;
-    const auto prepare = [files](const QString& scratch) {
+        int files;
+    } media[] = {{"exFAT (exfat-fuse)", "VARNEL_MEDIA_EXFAT", 2000},
+                 {"FAT32 (fusefat)", "VARNEL_MEDIA_FAT", 200},
+                 {"NTFS (ntfs-3g)", "VARNEL_MEDIA_NTFS", 2000},
+                 {"SSH share (sshfs)", "VARNEL_MEDIA_SSHFS", 2000}};
+    const auto prepare = [](const QString& scratch, int files) {
         QStringList inputs;
         QDir(scratch).mkpath(u"lot/demis"_s);
         QDir(scratch).mkpath(u"lot/entiers"_s);
@@ -440,9 +442,8 @@ void batchOnMedia(int runs, bool quick, const QString& disk)
         return QStringList{u"-o"_s, scratch + u"/lot/entiers"_s} + inputs;
     };
     const QString program = QStringLiteral(VARNEL_PROGRAM);
-    const QStringList onDisk = prepare(disk);
-    runToEnd(program, onDisk);
     for (const auto& medium : media) {
+        const int files = quick ? 100 : medium.files;
         const QString mount = qEnvironmentVariable(medium.variable);
         if (mount.isEmpty()) {
             std::fprintf(stderr,
@@ -451,17 +452,20 @@ void batchOnMedia(int runs, bool quick, const QString& disk)
                          medium.name);
             continue;
         }
-        const QStringList onMedium = prepare(mount);
-        runToEnd(program, onMedium); // the earlier run whose files are replaced
-        Sample there, here;
+        const QString here = disk + u"/media-"_s + QString::number(files);
+        QDir().mkpath(here);
+        const QStringList onDisk = prepare(here, files), onMedium = prepare(mount, files);
+        runToEnd(program, onDisk); // the earlier runs whose files are replaced
+        runToEnd(program, onMedium);
+        Sample onIt, onTheDisk;
         for (int i = 0; i < runs; ++i) {
-            there.values.push_back(runToEnd(program, onMedium));
-            here.values.push_back(runToEnd(program, onDisk));
+            onIt.values.push_back(runToEnd(program, onMedium));
+            onTheDisk.values.push_back(runToEnd(program, onDisk));
         }
         add(QStringLiteral("batch, %1 files replaced on %2 against the disk")
                 .arg(files)
                 .arg(QLatin1StringView(medium.name)),
-            there.median(), u"ms"_s, here.median(), 0, 0);
+            onIt.median(), u"ms"_s, onTheDisk.median(), 0, 0);
     }
 }
 
