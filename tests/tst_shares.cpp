@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 

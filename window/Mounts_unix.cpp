@@ -10,8 +10,10 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <libmount/libmount.h>
