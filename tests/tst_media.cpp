@@ -218,7 +218,7 @@ private slots:
         }
     }
 
-    // A stick pulled out while a run converts 400 files onto it (its driver ended): the run
+    // A stick pulled out while a run converts 2000 files onto it (its driver ended): the run
     // stops with one line naming the medium and how many files were left, not one per file.
     void aStickPulledOut()
     {
@@ -226,10 +226,13 @@ private slots:
         const qint64 driver = qEnvironmentVariableIntValue("VARNEL_MEDIA_PULLED_DRIVER");
         if (stick.isEmpty() || driver <= 0)
             NOT_RUN_HERE("no stick to pull out could be mounted here (with_media.sh)");
+        // Enough files that the run is still under way when the stick goes (2000 take it about
+        // 3 s there).
+        constexpr int kFiles = 2000;
         QVERIFY(QDir().mkpath(stick + u"/demis"_s));
         QVERIFY(QDir().mkpath(stick + u"/entiers"_s));
         QStringList files;
-        for (int i = 1; i <= 400; ++i) {
+        for (int i = 1; i <= kFiles; ++i) {
             const QString name = QStringLiteral("demis/d%1.dat").arg(i);
             writeFile(stick + u'/' + name,
                       QStringLiteral("Varnel : %1 x 90 - profil\r\n1 0\r\n0.5 -0.1\r\n0 0\r\n"
@@ -257,7 +260,7 @@ private slots:
         QVERIFY2(lines.last().endsWith(u" fichiers non convertis."_s), qPrintable(lines.last()));
         const int told = int(done.out.count(u'\n')) + int(lines.size()) - 1;
         const int left = lines.last().section(u';', -1).trimmed().section(u' ', 0, 0).toInt();
-        QCOMPARE(told + left, 400);
+        QCOMPARE(told + left, kFiles);
         qInfo("the stick pulled out after %d files told: %lld lines on the standard error, %d "
               "files left",
               told, qint64(lines.size()), left);
