@@ -12,11 +12,13 @@
 #include "contour/SystemError.h"
 #include "contour/SystemName.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -98,12 +100,41 @@ enum class Way
 };
 
 // How the target can be saved; a refusal when it cannot be.
+namespace {
+
+// Whether a failure to look a name up, in a folder that answers, is the medium refusing the name
+// itself: said as invalid, or, by a medium that answers EIO to it (fusefat from 0.3), a name
+// with a character that FAT, NTFS and Windows forbid.
+bool nameRefused(const Target& target, int error)
+{
+    if (error != EINVAL && error != EILSEQ && error != EIO)
+        return false;
+    struct stat folder
+    {
+    };
+    if (::stat(target.folderName.constData(), &folder) != 0)
+        return false;
+    if (error != EIO)
+        return true;
+    const QByteArray name = target.name.mid(target.name.lastIndexOf('/') + 1);
+    return std::any_of(name.begin(), name.end(), [](char c) {
+        return (static_cast<unsigned char>(c) < 32) ||
+               std::string_view("<>:\"\\|?*").find(c) != std::string_view::npos;
+    });
+}
+
+} // namespace
+
 std::optional<WriteResult> chooseWay(Target& target, Way& way)
 {
-    if (::stat(target.name.constData(), &target.info) == 0)
+    if (::stat(target.name.constData(), &target.info) == 0) {
         target.exists = true;
-    else if (errno != ENOENT) // a link loop, a folder that cannot be searched, a failing disk
-        return WriteResult::refused(cannotLook(systemReason(errno)));
+    } else if (errno != ENOENT) { // a link loop, a folder that cannot be searched, a failing disk
+        const int error = errno;
+        if (nameRefused(target, error))
+            return WriteResult::refused(sentence(systemReason(EILSEQ)));
+        return WriteResult::refused(cannotLook(systemReason(error)));
+    }
     if (target.exists && !S_ISREG(target.info.st_mode))
         return WriteResult::refused(notRegular());
     const bool folderWritable = ::access(target.folderName.constData(), W_OK) == 0;
