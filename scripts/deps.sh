@@ -7,7 +7,7 @@ ensure_packages() {
   local missing=()
   local pkg
   for pkg in "$@"; do
-    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+    if [ "$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null)" != "install ok installed" ]; then
       missing+=("$pkg")
     fi
   done
@@ -37,11 +37,21 @@ ensure_packages() {
 # it not.
 in_english() { env -u LANGUAGE LC_ALL=C.UTF-8 "$@"; }
 
+# Runs a command as a French builder's desktop does: LANG and LANGUAGE French, and no LC_*
+# variable left to keep a category (messages, numbers…) in another language.
+in_french() {
+  local cleared=() name
+  for name in $(compgen -e); do
+    [[ $name == LC_* ]] && cleared+=(-u "$name")
+  done
+  env "${cleared[@]}" LANG=fr_FR.UTF-8 LANGUAGE=fr "$@"
+}
+
 # Makes sure that the French locale fr_FR.UTF-8 exists, generating it where this user may, and
 # that a tool then speaks French in it; stops saying why otherwise. For the builds that must
 # prove that nothing depends on the builder's language.
 ensure_french_locale() {
-  if ! locale -a 2>/dev/null | grep -qixE 'fr_FR\.utf-?8'; then
+  if ! grep -qixE 'fr_FR\.utf-?8' <<<"$(locale -a 2>/dev/null)"; then
     ensure_packages locales
     local sudo=()
     if [ "$(id -u)" -ne 0 ]; then
@@ -57,11 +67,15 @@ ensure_french_locale() {
     "${sudo[@]}" localedef -i fr_FR -c -f UTF-8 -A /usr/share/locale/locale.alias fr_FR.UTF-8 ||
       { echo "localedef n'a pas pu créer la locale fr_FR.UTF-8." >&2; exit 1; }
   fi
-  # binutils, whose words the Windows build once read, as a French builder's speaks.
-  if ! env -u LC_ALL LANG=fr_FR.UTF-8 LANGUAGE=fr objdump --help 2>&1 | grep -q 'fichier(s)'; then
-    echo "Dans la locale fr_FR.UTF-8, objdump ne parle pas français : ses traductions" \
-      "(/usr/share/locale/fr/LC_MESSAGES/binutils.mo) manquent-elles ? Une construction dite" \
-      "française ne le serait pas." >&2
+  # binutils, whose words the Windows build once read, as a French builder's speaks. Its words
+  # are read whole before they are searched: « grep -q » on a pipe stops at the first match, and
+  # the writer, cut off, would fail the pipeline under pipefail.
+  local said
+  said="$(in_french objdump --help 2>&1)" || true
+  if ! grep -q 'fichier(s)' <<<"$said"; then
+    echo "Dans la locale fr_FR.UTF-8, objdump ne parle pas français (« ${said%%$'\n'*} ») :" \
+      "ses traductions (/usr/share/locale/fr/LC_MESSAGES/binutils.mo) manquent-elles ? Une" \
+      "construction dite française ne le serait pas." >&2
     exit 1
   fi
 }
