@@ -80,15 +80,19 @@ QString systemReason(int error)
         return QStringLiteral("la connexion au partage a été interrompue");
     case ECONNREFUSED:
         return QStringLiteral("le serveur du partage refuse la connexion");
+#ifdef EHOSTDOWN
     case EHOSTDOWN:
+#endif
     case EHOSTUNREACH:
     case ENETDOWN:
     case ENETUNREACH:
         return QStringLiteral("le serveur du partage est injoignable");
     case ETIMEDOUT:
         return QStringLiteral("le support ne répond pas (délai dépassé)");
+#ifdef ESTALE
     case ESTALE:
         return QStringLiteral("le partage a changé entre-temps ; recommencez");
+#endif
 #ifdef EREMOTEIO
     case EREMOTEIO:
         return QStringLiteral("erreur d'entrée-sortie sur le serveur du partage");
