@@ -15,7 +15,6 @@
 
 #include <QAbstractItemView>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,8 +22,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace testing {
 
@@ -167,45 +173,107 @@ inline bool press(QPushButton* button)
 }
 
 // How late the window's thread answers: a timer that should run every 10 ms notes by how much it
-// runs late, as a desktop's ping would find the window unanswering.
+// runs late, as a desktop's ping would find the window unanswering. A thread of its own that only
+// sleeps 10 ms at a time notes when the machine stalls every thread at once (the hypervisor, the
+// kernel, another program): that part of a stall is the machine's, not the window's.
 class StallWatch : public QObject
 {
+    using Clock = std::chrono::steady_clock;
+    using Span = std::pair<Clock::time_point, Clock::time_point>;
+    static constexpr std::chrono::milliseconds kTick{10};
+
 public:
     StallWatch()
     {
-        timer_.setInterval(10);
+        timer_.setInterval(kTick);
         timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-            const qint64 now = clock_.elapsed();
-            worst_ = qMax(worst_, now - last_ - 10);
-            last_ = now;
-        });
-        clock_.start();
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { note(stalls_, last_); });
         timer_.start();
     }
-    // The longest the thread went without answering, in milliseconds, since the watch began.
+
+    // The longest the window's thread went without answering since the watch began, less the
+    // part of that time when the machine stalled every thread: in milliseconds.
     qint64 worst()
     {
         QCoreApplication::processEvents(); // a stall that has just ended counts
-        return qMax(worst_, clock_.elapsed() - last_ - 10);
+        std::vector<Span> stalls = stalls_;
+        stalls.emplace_back(last_ + kTick, Clock::now()); // one that goes on
+        const std::vector<Span> machine = machineStalls();
+        qint64 worst = 0;
+        for (const auto& [from, to] : stalls) {
+            auto own = to - from;
+            for (const auto& [machineFrom, machineTo] : machine)
+                own -= std::max(Clock::duration::zero(),
+                                std::min(to, machineTo) - std::max(from, machineFrom));
+            worst = std::max(worst, milliseconds(own));
+        }
+        return worst;
+    }
+    // The longest the machine stalled every thread since the watch began, in milliseconds.
+    qint64 machine()
+    {
+        qint64 worst = 0;
+        for (const auto& [from, to] : machineStalls())
+            worst = std::max(worst, milliseconds(to - from));
+        return worst;
+    }
+    // What a failed bar says.
+    QString said(qint64 bar)
+    {
+        return QStringLiteral("%1 ms, bar %2 ms (the machine itself stalled up to %3 ms)")
+            .arg(worst())
+            .arg(bar)
+            .arg(machine());
     }
 
 private:
+    static qint64 milliseconds(Clock::duration span)
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(span).count();
+    }
+    // Notes the stall since the last tick, if it is more than a timer's usual lateness, and this
+    // tick.
+    static void note(std::vector<Span>& stalls, Clock::time_point& last)
+    {
+        const Clock::time_point now = Clock::now();
+        if (now - last > kTick + std::chrono::milliseconds(2))
+            stalls.emplace_back(last + kTick, now);
+        last = now;
+    }
+    std::vector<Span> machineStalls()
+    {
+        std::lock_guard lock(machineGuard_);
+        return machineStalls_;
+    }
+
     QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 worst_ = 0;
+    Clock::time_point last_ = Clock::now();
+    std::vector<Span> stalls_;
+    std::mutex machineGuard_;
+    std::vector<Span> machineStalls_;
+    std::jthread machineWatch_{[this](std::stop_token stop) {
+        Clock::time_point last = Clock::now();
+        while (!stop.stop_requested()) {
+            std::this_thread::sleep_for(kTick);
+            std::lock_guard lock(machineGuard_);
+            note(machineStalls_, last);
+        }
+    }};
 };
 
+// Fails the test unless the window's own longest stall is under the bar.
+#define VERIFY_STALL_UNDER(watch, bar)                                                             \
+    QVERIFY2((watch).worst() < (bar), qPrintable((watch).said(bar)))
+
 // The longest the window's thread goes without answering while it does nothing else, over a
-// second of this run: what the machine itself costs it (another build beside the tests). The bars
-// on the window's stalls allow that much more, so that they fail for the window, never for a busy
-// machine.
+// second of this run: what a busy machine costs it (another build beside the tests), beyond the
+// moments when it stalls every thread, which StallWatch takes out as they come. The bars on the
+// window's stalls allow that much more, so that they fail for the window, never for the machine.
 inline qint64 machineStall(int milliseconds = 1000)
 {
     StallWatch idle;
     QTest::qWait(milliseconds);
-    return idle.worst();
+    return std::max(idle.worst(), idle.machine());
 }
 
 } // namespace testing

@@ -314,8 +314,7 @@ private slots:
         const qint64 listed = clock.elapsed();
         QCOMPARE(w_->File_In->names().size(), kEntries / 2);
         QCOMPARE(w_->File_In->names().value(0), u"f000000.dat"_s);
-        QVERIFY2(entering.worst() < bar,
-                 qPrintable(QStringLiteral("%1 ms, bar %2 ms").arg(entering.worst()).arg(bar)));
+        VERIFY_STALL_UNDER(entering, bar);
 
         clock.restart();
         w_ = showWindow(dir.filePath(u"plein"_s), messages_);
@@ -326,8 +325,7 @@ private slots:
         QVERIFY(settle(*w_));
         QCOMPARE(w_->File_In->selectedName(), u"f000000.dat"_s);
         QCOMPARE(w_->Lbl_Commentaire_Fichier->text(), u"Varnel : 12 x 90 - profil d'essai"_s);
-        QVERIFY2(starting.worst() < bar,
-                 qPrintable(QStringLiteral("%1 ms, bar %2 ms").arg(starting.worst()).arg(bar)));
+        VERIFY_STALL_UNDER(starting, bar);
         QVERIFY(messages_.shown.isEmpty());
         qInfo("%d entries: entered in %lld ms (longest stall %lld ms); the window on a file "
               "inside shown in %lld ms, the file loaded (longest stall %lld ms); bar %lld ms",

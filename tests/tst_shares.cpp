@@ -159,8 +159,7 @@ private slots:
             qPrintable(w->Drv_In->itemText(share)));
         QCOMPARE(w->Dir_In->path(), local_);
         QCOMPARE(w->File_In->names(), QStringList{u"demi.dat"_s});
-        QVERIFY2(watch.worst() < bar_,
-                 qPrintable(QStringLiteral("%1 ms, bar %2 ms").arg(watch.worst()).arg(bar_)));
+        VERIFY_STALL_UNDER(watch, bar_);
         qInfo("started beside a share that hangs in %lld ms; longest stall since %lld ms", started,
               watch.worst());
     }
@@ -195,8 +194,7 @@ private slots:
         QVERIFY2(
             threadCount() <= threads + 1,
             qPrintable(QStringLiteral("%1 threads, %2 before").arg(threadCount()).arg(threads)));
-        QVERIFY2(watch.worst() < bar_,
-                 qPrintable(QStringLiteral("%1 ms, bar %2 ms").arg(watch.worst()).arg(bar_)));
+        VERIFY_STALL_UNDER(watch, bar_);
 
         // The share answers again: picked, it is read, shown, and no longer said dead.
         setShare("0");
@@ -243,8 +241,7 @@ private slots:
         setShare("0");
         QCOMPARE(contents(backing_ + u"/profils/Varnel entier 12 x 180.dat"_s),
                  fixture("entier_exemple.dat"));
-        QVERIFY2(watch.worst() < bar_,
-                 qPrintable(QStringLiteral("%1 ms, bar %2 ms").arg(watch.worst()).arg(bar_)));
+        VERIFY_STALL_UNDER(watch, bar_);
         qInfo("entered a folder of a 2 s share and saved into a 0.3 s one: longest stall %lld ms",
               watch.worst());
     }
@@ -296,8 +293,7 @@ private slots:
         QTest::qWait(500);
         QCOMPARE(w->Lbl_Commentaire_Fichier->text(), kPlaceholder);
         QCOMPARE(messages_.shown.size(), 2);
-        QVERIFY2(watch.worst() < bar_,
-                 qPrintable(QStringLiteral("%1 ms, bar %2 ms").arg(watch.worst()).arg(bar_)));
+        VERIFY_STALL_UNDER(watch, bar_);
     }
 
     // A save into a share that stops answering once the contour is generated: past the
@@ -362,8 +358,7 @@ private slots:
         QCOMPARE(contents(target), QByteArray("earlier\r\n"));
         QVERIFY(messages_.shown.isEmpty());
         messages_.answer = {};
-        QVERIFY2(watch.worst() < bar_,
-                 qPrintable(QStringLiteral("%1 ms, bar %2 ms").arg(watch.worst()).arg(bar_)));
+        VERIFY_STALL_UNDER(watch, bar_);
         QFile::remove(target);
         // Nothing of either save is left beside the file.
         QCOMPARE(
@@ -420,8 +415,7 @@ private slots:
         QCOMPARE(contents(local_ + u"/Varnel entier 12 x 180.dat"_s),
                  fixture("entier_exemple.dat"));
         QVERIFY(openFolder(*w, w->Dir_In, local_ + u"/autre"_s));
-        QVERIFY2(watch.worst() < bar_,
-                 qPrintable(QStringLiteral("%1 ms, bar %2 ms").arg(watch.worst()).arg(bar_)));
+        VERIFY_STALL_UNDER(watch, bar_);
 
         // The share back, the link leads into it.
         setShare("0");
@@ -480,8 +474,7 @@ private slots:
                 [&] { return !w->Drv_In->itemText(shareIndex(*w)).endsWith(u"(ne répond pas)"); },
                 5000),
             qPrintable(w->Drv_In->itemText(shareIndex(*w))));
-        QVERIFY2(watch.worst() < bar_,
-                 qPrintable(QStringLiteral("%1 ms, bar %2 ms").arg(watch.worst()).arg(bar_)));
+        VERIFY_STALL_UNDER(watch, bar_);
         w.reset();
 
         // The first share, whose requests hung, is let go; one like it is mounted for the rest.
