@@ -7,7 +7,7 @@ ensure_packages() {
   local missing=()
   local pkg
   for pkg in "$@"; do
-    if [ "$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null)" != "install ok installed" ]; then
+    if [ "$(in_english dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null)" != "install ok installed" ]; then
       missing+=("$pkg")
     fi
   done
@@ -37,21 +37,22 @@ ensure_packages() {
 # it not.
 in_english() { env -u LANGUAGE LC_ALL=C.UTF-8 "$@"; }
 
-# Runs a command as a French builder's desktop does: LANG and LANGUAGE French, and no LC_*
-# variable left to keep a category (messages, numbers…) in another language.
+# Runs a command, or a function of the calling script, as a French builder's desktop does: LANG
+# and LANGUAGE French, and no LC_* variable left to keep a category (messages, numbers…) in
+# another language.
 in_french() {
-  local cleared=() name
-  for name in $(compgen -e); do
-    [[ $name == LC_* ]] && cleared+=(-u "$name")
-  done
-  env "${cleared[@]}" LANG=fr_FR.UTF-8 LANGUAGE=fr "$@"
+  (
+    for name in $(compgen -e); do [[ $name == LC_* ]] && unset "$name"; done
+    export LANG=fr_FR.UTF-8 LANGUAGE=fr
+    "$@"
+  )
 }
 
 # Makes sure that the French locale fr_FR.UTF-8 exists, generating it where this user may, and
 # that a tool then speaks French in it; stops saying why otherwise. For the builds that must
 # prove that nothing depends on the builder's language.
 ensure_french_locale() {
-  if ! grep -qixE 'fr_FR\.utf-?8' <<<"$(locale -a 2>/dev/null)"; then
+  if ! grep -qixE 'fr_FR\.utf-?8' <<<"$(in_english locale -a 2>/dev/null)"; then
     ensure_packages locales
     local sudo=()
     if [ "$(id -u)" -ne 0 ]; then
