@@ -12,7 +12,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
 
 #include <algorithm>
 #include <cstddef>
@@ -117,22 +116,15 @@ std::vector<Conversion> BatchConversion::finish()
 
 std::vector<Conversion> BatchConversion::stop()
 {
-    QSet<qsizetype> dropped;
     for (const std::optional<WriteResult>& result : group_.stop()) {
         if (result) {
             settleOne(*result);
         } else {
-            dropped.insert(inGroup_.front());
+            dropped_.insert(inGroup_.front());
             inGroup_.pop_front();
         }
     }
-    qsizetype number = firstTold_;
-    std::vector<Conversion> told;
-    for (Conversion& done : settled()) {
-        if (!dropped.contains(number++))
-            told.push_back(std::move(done));
-    }
-    return told;
+    return settled();
 }
 
 // The group's results, given to its conversions in the order it holds them.
@@ -144,7 +136,8 @@ void BatchConversion::settle(const std::vector<WriteResult>& results)
 
 void BatchConversion::settleOne(const WriteResult& result)
 {
-    Conversion& done = told_.at(std::size_t(inGroup_.front() - firstTold_));
+    const qsizetype number = inGroup_.front();
+    Conversion& done = told_.at(std::size_t(number - firstTold_));
     inGroup_.pop_front();
     if (result.newContentsInPlace())
         writtenByIdentity_.insert(fileIdentity(done.output), done.input);
@@ -153,9 +146,17 @@ void BatchConversion::settleOne(const WriteResult& result)
         done.inPlace = result.inPlace;
         return;
     }
+    const QString folder = QFileInfo(done.output).absolutePath();
+    // Once its medium has gone, the rest of a group refused with it are files not converted,
+    // counted in the one line that says so; a file written over in place and left torn is still
+    // named.
+    if (gone_ && gone_->folder == folder && !result.inPlace) {
+        dropped_.insert(number);
+        return;
+    }
     done.refusal = saveMessage(done.output, qint16(done.points), result);
     done.points = 0;
-    checkMedium(QFileInfo(done.output).absolutePath());
+    checkMedium(folder);
 }
 
 void BatchConversion::checkMedium(const QString& folder)
@@ -163,7 +164,7 @@ void BatchConversion::checkMedium(const QString& folder)
     if (gone_)
         return;
     if (auto reason = contour::mediumGone(folder))
-        gone_ = Gone{folder, *reason};
+        gone_ = Gone{QFileInfo(folder).absoluteFilePath(), *reason};
 }
 
 // The conversions told so far that no conversion before them still waits for its group.
@@ -173,7 +174,8 @@ std::vector<Conversion> BatchConversion::settled()
         inGroup_.empty() ? firstTold_ + qsizetype(told_.size()) : inGroup_.front();
     std::vector<Conversion> told;
     while (firstTold_ < end) {
-        told.push_back(std::move(told_.front()));
+        if (!dropped_.remove(firstTold_))
+            told.push_back(std::move(told_.front()));
         told_.pop_front();
         ++firstTold_;
     }

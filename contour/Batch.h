@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QLocale>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -92,6 +93,7 @@ private:
     std::deque<Conversion> told_;   // in input order; those in the group are not settled yet
     qsizetype firstTold_ = 0;       // the number, in the run, of told_'s first conversion
     std::deque<qsizetype> inGroup_; // numbers of those in the group, in the order it holds them
+    QSet<qsizetype> dropped_;       // numbers of those settled but never to be told
 };
 
 } // namespace contour

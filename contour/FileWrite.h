@@ -29,7 +29,8 @@ struct WriteResult
     // could not confirm it; for a file written, what the save could not tidy away, if anything.
     QString reason;
     // Written over in place rather than replaced (another name, a folder that forbids new files,
-    // attributes a new file could not take): a kill meanwhile may have left it half-written.
+    // attributes a new file could not take): a kill meanwhile may have left it half-written, and
+    // a refusal then may have too.
     bool inPlace = false;
 
     static WriteResult written() { return {}; }

@@ -273,7 +273,9 @@ WriteResult writeInPlace(const Target& target, const QByteArray& bytes, SaveGate
         return fail(*refused);
 
     const auto damaged = [&fail](int error) {
-        return fail(incomplete(systemReason(error)));
+        WriteResult result = fail(incomplete(systemReason(error)));
+        result.inPlace = true;
+        return result;
     };
     if (gate && !gate->enter())
         return fail(abandoned());

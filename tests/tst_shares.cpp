@@ -7,6 +7,7 @@
 // the test delays or hangs. Throughout, the window's thread never goes 100 ms without answering.
 
 #include "NotRunHere.h"
+#include "ProgramRun.h"
 #include "TestFiles.h"
 #include "WindowTestSupport.h"
 
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -80,15 +82,20 @@ class TestShares : public QObject
 
     int shareIndex(const Varnel_Entier& w) const { return w.Drv_In->findData(share_); }
 
-    // Mounts the share, answering as a control file says; false if it never shows mounted.
-    bool mountShare(QProcess& fs, const QString& control)
+    // Mounts a share of the backing folder at the point (by default, the share), answering as a
+    // control file says; false if it never shows mounted.
+    bool mountShare(QProcess& fs, const QString& control, QString point = {}, QString backing = {})
     {
+        if (point.isEmpty())
+            point = share_;
+        if (backing.isEmpty())
+            backing = backing_;
         const QByteArray before = mountTable();
         fs.setProcessChannelMode(QProcess::ForwardedChannels);
         fs.start(QStringLiteral(SLOWFS_PROGRAM),
-                 {backing_, control, share_, u"-o"_s, u"fsname=//serveur/partage,subtype=sshfs"_s});
+                 {backing, control, point, u"-o"_s, u"fsname=//serveur/partage,subtype=sshfs"_s});
         return fs.waitForStarted() &&
-               QTest::qWaitFor([&] { return mounted(share_) && mountTable() != before; }, 10000);
+               QTest::qWaitFor([&] { return mounted(point) && mountTable() != before; }, 10000);
     }
 
 private slots:
@@ -515,6 +522,61 @@ private slots:
         setShare("0");
         QVERIFY(openFolder(*w, w->Dir_In, share_ + u"/grand"_s));
         QCOMPARE(w->File_In->names().size(), 600);
+    }
+
+    // A share lost while a run saves onto it, as its server goes while a group of files is being
+    // confirmed: the run stops with one line naming the share and how many files were left,
+    // after the first refusal, rather than one line per file of the group; nothing is put in
+    // place unconfirmed.
+    void aShareLostDuringARun()
+    {
+        const QString point = dir_.filePath(u"perdu"_s);
+        const QString backing = dir_.filePath(u"fond-perdu"_s);
+        const QString control = dir_.filePath(u"controle-perdu"_s);
+        const QString inputs = dir_.filePath(u"lot"_s);
+        for (const QString& folder : {point, backing, inputs})
+            QVERIFY(QDir().mkpath(folder));
+        constexpr int kFiles = 600; // more than a group holds
+        QStringList files;
+        for (int i = 1; i <= kFiles; ++i) {
+            files << QStringLiteral("d%1.dat").arg(i);
+            writeFile(inputs + u'/' + files.last(),
+                      QStringLiteral("Varnel : %1 x 90 - profil\r\n1 0\r\n0.5 -0.1\r\n0 0\r\n"
+                                     "0.5 0.1\r\n1 0\r\n")
+                          .arg(i)
+                          .toUtf8());
+        }
+        writeFile(control, "hang-sync");
+        QProcess lost;
+        const auto unmount = qScopeGuard([&] {
+            ::umount2(QFile::encodeName(point).constData(), MNT_DETACH);
+            lost.kill();
+            lost.waitForFinished();
+        });
+        QVERIFY(mountShare(lost, control, point, backing));
+
+        QProcess run;
+        run.setWorkingDirectory(inputs);
+        run.start(QStringLiteral(VARNEL_PROGRAM), QStringList{u"-o"_s, point} + files);
+        QVERIFY(run.waitForStarted());
+        // The first group waits for its confirmation: the server goes.
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(control + u"-attente"_s); }, 20000));
+        lost.kill();
+        QVERIFY(lost.waitForFinished());
+        const Run done = waitForRun(run);
+        QCOMPARE(done.status, 1);
+        QCOMPARE(done.out, QString());
+        const QStringList lines = done.err.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() == 2, qPrintable(done.err));
+        QVERIFY2(lines[0].contains(
+                     QStringLiteral(" : Sauvegarde impossible : Le fichier « %1/").arg(point)),
+                 qPrintable(lines[0]));
+        QCOMPARE(lines[1], QStringLiteral("varnel-entier : le support de « %1 » ne répond plus : "
+                                          "le support n'est plus connecté (retiré, ou partage "
+                                          "perdu) ; %2 fichiers non convertis.")
+                               .arg(point)
+                               .arg(kFiles - 1));
+        QCOMPARE(QDir(backing).entryList({u"*.dat"_s}, QDir::Files), QStringList());
     }
 
     // Where a lock may be seen only by the machine that took it (a share), what a killed run

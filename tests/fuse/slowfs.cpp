@@ -7,6 +7,7 @@
 //   0 or nothing   answer at once
 //   N              answer after N milliseconds
 //   hang           answer only once the file says something else
+//   hang-sync      the same, for the confirmation of a file's contents (fsync) only
 //   eio            answer at once, but fail a folder's reading after its first entries
 // Usage: slowfs FOLDER CONTROL MOUNTPOINT [fuse options…]
 // It ends with the process that started it, which the tests run in a mount namespace of their
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -59,12 +61,23 @@ std::string readControl()
     return said;
 }
 
-// Before each request: as long as the control file says.
-void wait()
+// Made when a request begins to hang, so that a test knows one does: CONTROL-attente.
+void tellHanging()
 {
-    for (;;) {
+    const int fd =
+        ::open((control + "-attente").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// Before each request: as long as the control file says.
+void wait(bool sync = false)
+{
+    for (bool told = false;;) {
         const std::string said = readControl();
-        if (said == "hang") {
+        if (said == "hang" || (sync && said == "hang-sync")) {
+            if (!std::exchange(told, true))
+                tellHanging();
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             continue;
         }
@@ -159,7 +172,7 @@ int release(const char*, fuse_file_info* file)
 
 int fsync(const char*, int, fuse_file_info* file)
 {
-    wait();
+    wait(true);
     return result(::fsync(int(file->fh)));
 }
 
