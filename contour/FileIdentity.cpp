@@ -15,6 +15,8 @@
 
 #include <windows.h>
 #else
+#include "contour/FileWrite_unix_p.h"
+
 #include <QRandomGenerator>
 
 #include <fcntl.h>
@@ -146,6 +148,13 @@ bool foldsCase(const QString& folder)
     case BTRFS_SUPER_MAGIC:
         break;
     default: {
+        // Behind a driver that looks names up in its own listing, the server may fold case
+        // unseen: names are compared as if it did, which at worst refuses a file that could have
+        // been written beside another.
+        if (detail::looksUpInItsOwnListing(fd)) {
+            folds = true;
+            break;
+        }
         // What the medium's driver or a share's server decides, found by trying: a name of the
         // program's own (a later save clears it, should the program be killed meanwhile), then
         // the same in capitals.

@@ -8,10 +8,12 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 
 #include <fcntl.h>
+#include <libmount.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -126,6 +128,30 @@ bool locksSeenByEveryRun(int fd)
 bool isShared(int fd)
 {
     return !isLocal(fd) && !isFuseOnADevice(fd);
+}
+
+bool looksUpInItsOwnListing(int fd)
+{
+    struct statfs system
+    {
+    };
+    struct stat info
+    {
+    };
+    if (::fstatfs(fd, &system) != 0 ||
+        static_cast<unsigned long>(system.f_type) != FUSE_SUPER_MAGIC || ::fstat(fd, &info) != 0)
+        return false;
+    // The driver's name is the mount's type (fuse.rclone), known from this process's mount
+    // table: nothing is asked of the file system.
+    bool found = false;
+    if (libmnt_table* const table = mnt_new_table_from_file("/proc/self/mountinfo")) {
+        if (libmnt_fs* const mount = mnt_table_find_devno(table, info.st_dev, MNT_ITER_BACKWARD)) {
+            const char* const type = mnt_fs_get_fstype(mount);
+            found = type && std::strcmp(type, "fuse.rclone") == 0;
+        }
+        mnt_unref_table(table);
+    }
+    return found;
 }
 
 } // namespace contour::detail

@@ -84,6 +84,10 @@ bool locksSeenByEveryRun(int fd);
 // Whether the file system lies elsewhere than on this machine's devices (a network share, a FUSE
 // file system of its own): what it answers is a server's.
 bool isShared(int fd);
+// Whether a FUSE driver finds a name in its own listing of the server's folder (rclone) rather
+// than by asking the server: a server that takes a name in another case for the same file does
+// not show it there.
+bool looksUpInItsOwnListing(int fd);
 
 // --- FileWrite_unix.cpp
 

@@ -28,6 +28,12 @@ ensure_packages() {
   echo "Installation des paquets manquants : ${missing[*]}"
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # samba is installed for the tests' own SMB server alone: on a machine run by systemd its
+  # package starts and enables its servers, which this machine did not ask for.
+  if [[ " ${missing[*]} " == *" samba "* ]] && [ -d /run/systemd/system ]; then
+    echo "Les serveurs de samba, installé pour les tests seuls, sont arrêtés et désactivés."
+    "${sudo[@]}" systemctl disable --now smbd nmbd samba-ad-dc >/dev/null 2>&1 || true
+  fi
 }
 
 # Runs a tool whose words a script reads, in English whatever the builder's language: objdump,
@@ -205,6 +211,9 @@ TEST_PACKAGES=(util-linux acl attr reuse fonts-dejavu-core fonts-cantarell fonts
 
 # The media users carry files on, through Debian's own drivers, which the tests and the bench
 # mount on loop devices in a mount namespace of their own: exFAT and FAT32 USB sticks, an NTFS
-# disk shared with Windows, an SSH share served by this machine's SFTP server.
-MEDIA_PACKAGES=(exfat-fuse exfatprogs fusefat dosfstools ntfs-3g sshfs openssh-sftp-server)
+# disk shared with Windows, an SSH share served by this machine's SFTP server, and an SMB share
+# served by smbd on the loopback of a network namespace of their own (iproute2 brings it up) and
+# mounted with rclone, as users mount a NAS.
+MEDIA_PACKAGES=(exfat-fuse exfatprogs fusefat dosfstools ntfs-3g sshfs openssh-sftp-server
+  samba rclone iproute2)
 TEST_PACKAGES+=("${MEDIA_PACKAGES[@]}")

@@ -3,8 +3,9 @@
 
 // Conversions onto the media users carry files on, each through Debian's own driver: an exFAT
 // and a FAT32 USB stick (exfat-fuse, fusefat), an NTFS disk shared with Windows (ntfs-3g), all on
-// loop devices, and an SSH share (sshfs, to this machine's SFTP server), which with_media.sh
-// mounts in a mount namespace of the test's own. One table of media for each case.
+// loop devices, an SSH share (sshfs, to this machine's SFTP server) and an SMB share (smbd,
+// mounted with rclone), which with_media.sh mounts in a mount namespace of the test's own. One
+// table of media for each case.
 
 #include "NotRunHere.h"
 #include "ProgramRun.h"
@@ -37,13 +38,17 @@ struct Medium
     const char* variable; // where with_media.sh says it is mounted
     bool foldsCase;
     bool clearsLeftovers; // a disk of this machine, whose locks this kernel holds
+    bool refusesColon;    // the FAT family's names
 };
 
 constexpr Medium kMedia[] = {
-    {"exFAT stick (exfat-fuse)", "VARNEL_MEDIA_EXFAT", true, true},
-    {"FAT32 stick (fusefat)", "VARNEL_MEDIA_FAT", true, false},
-    {"NTFS disk (ntfs-3g)", "VARNEL_MEDIA_NTFS", false, true},
-    {"SSH share (sshfs)", "VARNEL_MEDIA_SSHFS", false, false},
+    {"exFAT stick (exfat-fuse)", "VARNEL_MEDIA_EXFAT", true, true, true},
+    {"FAT32 stick (fusefat)", "VARNEL_MEDIA_FAT", true, false, true},
+    {"NTFS disk (ntfs-3g)", "VARNEL_MEDIA_NTFS", false, true, false},
+    {"SSH share (sshfs)", "VARNEL_MEDIA_SSHFS", false, false, false},
+    // The server folds case, which rclone's lookups do not show; rclone stores « : » as « ： ».
+    {"SMB share (smbd, rclone)", "VARNEL_MEDIA_SMB", true, false, false},
+    {"SMB share (smbd, rclone with its cache)", "VARNEL_MEDIA_SMB_CACHED", true, false, false},
 };
 
 } // namespace
@@ -70,9 +75,10 @@ class TestMedia : public QObject
         QTest::addColumn<QString>("mount");
         QTest::addColumn<bool>("foldsCase");
         QTest::addColumn<bool>("clearsLeftovers");
+        QTest::addColumn<bool>("refusesColon");
         for (const Medium& medium : kMedia)
             QTest::newRow(medium.name) << qEnvironmentVariable(medium.variable) << medium.foldsCase
-                                       << medium.clearsLeftovers;
+                                       << medium.clearsLeftovers << medium.refusesColon;
     }
 
     // A fresh folder on the medium of the row (root_), or the reason it cannot be tried (root_
@@ -83,8 +89,9 @@ class TestMedia : public QObject
         QFETCH(QString, mount);
         if (mount.isEmpty())
             NOT_RUN_HERE("this medium could not be mounted here (with_media.sh: a mount namespace, "
-                         "loop devices, and the driver, Debian's exfat-fuse, fusefat, ntfs-3g or "
-                         "sshfs with openssh-sftp-server)");
+                         "loop devices, and the driver, Debian's exfat-fuse, fusefat, ntfs-3g, "
+                         "sshfs with openssh-sftp-server, or samba and rclone in a network "
+                         "namespace)");
         static int count = 0;
         root_ = QStringLiteral("%1/essai-%2").arg(mount).arg(++count);
         QVERIFY(QDir().mkpath(root_));
@@ -139,9 +146,10 @@ private slots:
         enterMedium();
         if (root_.isEmpty())
             return;
+        // Made in both cases, as a user would: a medium that ignores case makes one folder (and
+        // rclone, which does not see that its server does, shows two).
         QVERIFY(QDir().mkpath(root_ + u"/Dossier"_s));
-        if (!foldsCase)
-            QVERIFY(QDir().mkpath(root_ + u"/DOSSIER"_s));
+        QVERIFY(QDir().mkpath(root_ + u"/DOSSIER"_s));
         writeFile(root_ + u"/Dossier/a.dat"_s, fixture("demi_exemple.dat"));
         writeFile(root_ + u"/DOSSIER/b.dat"_s, fixture("demi_exemple.dat"));
         const Run done = run({u"-c"_s, u"Dossier/a.dat"_s, u"DOSSIER/b.dat"_s}, root_);
@@ -202,13 +210,13 @@ private slots:
     void aNameTheMediumRefuses_data() { media_data(); }
     void aNameTheMediumRefuses()
     {
-        QFETCH(bool, foldsCase); // the FAT family, which forbids « : »
+        QFETCH(bool, refusesColon);
         enterMedium();
         if (root_.isEmpty())
             return;
         const QString name = root_ + u"/a:b.dat"_s;
         const contour::WriteResult result = contour::writeKeepingIdentity(name, "new\r\n");
-        if (foldsCase) {
+        if (refusesColon) {
             QCOMPARE(result.outcome, contour::WriteResult::Outcome::Refused);
             QCOMPARE(result.reason, u"ce support n'accepte pas ce nom."_s);
             QCOMPARE(QDir(root_).entryList(QDir::Files | QDir::Hidden), QStringList());

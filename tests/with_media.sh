@@ -7,6 +7,9 @@
 #   VARNEL_MEDIA_FAT    a FAT32 USB stick (fusefat, on a loop device)
 #   VARNEL_MEDIA_NTFS   an NTFS disk shared with Windows (ntfs-3g, on a loop device)
 #   VARNEL_MEDIA_SSHFS  an SSH share (sshfs, to this machine's own SFTP server)
+#   VARNEL_MEDIA_SMB    an SMB share (smbd on the loopback of a network namespace of its own,
+#                       mounted with rclone, as users mount a NAS), without rclone's cache
+#   VARNEL_MEDIA_SMB_CACHED  the same share, mounted again with rclone's cache of writes
 #   VARNEL_MEDIA_PULLED an exFAT stick of its own, that the test pulls out by ending
 #                       VARNEL_MEDIA_PULLED_DRIVER, its driver's process
 # The mounts end with the namespace; the loop devices are detached and the images removed on
@@ -46,14 +49,20 @@ fi
 if [ "${1:-}" != --dedans ]; then
   VARNEL_OUTER_MOUNTS=$(readlink /proc/self/ns/mnt)
   export VARNEL_OUTER_MOUNTS
-  if ! unshare -m --propagation private true 2>/dev/null; then
+  # A network namespace of its own too, where the system allows one: the SMB server listens on
+  # a loopback that no other program sees, so that two runs never share a port.
+  namespaces="-m"
+  if unshare -m -n --propagation private true 2>/dev/null; then
+    namespaces="-m -n"
+  elif ! unshare -m --propagation private true 2>/dev/null; then
     exec "$@"
   fi
   work=$(mktemp -d)
   # The watcher: once the shell below (this process, once it has become unshare's) has ended.
   sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 0.5; done; sh "$2" --nettoyer "$3"' \
     _ "$$" "$0" "$work" </dev/null >/dev/null 2>&1 &
-  exec unshare -m --propagation private sh "$0" --dedans "$work" "$@"
+  # shellcheck disable=SC2086 # the namespaces' options, split
+  exec unshare $namespaces --propagation private sh "$0" --dedans "$work" "$@"
 fi
 work="$2"
 shift 2
@@ -107,6 +116,61 @@ if [ -n "$sftp_server" ] && mkdir "$work/serveur" "$work/m-sshfs"; then
     mounted "$work/m-sshfs"; then
     export VARNEL_MEDIA_SSHFS="$work/m-sshfs"
   fi
+fi
+# An SMB share, served by smbd on the loopback of this network namespace (only where it is the
+# test's own), as a guest share, and mounted with rclone as users mount a NAS: once without a
+# cache, once with its cache of writes.
+if [ "$(readlink /proc/self/ns/net)" != "$(readlink /proc/1/ns/net 2>/dev/null)" ] &&
+  command -v smbd >/dev/null && command -v rclone >/dev/null && ip link set lo up 2>/dev/null &&
+  mkdir "$work/smb" "$work/smb/partage" "$work/m-smb" "$work/m-smb-cached"; then
+  cat >"$work/smb/smb.conf" <<EOF
+[global]
+  server role = standalone server
+  map to guest = Bad User
+  guest account = nobody
+  smb ports = 445
+  interfaces = 127.0.0.1
+  bind interfaces only = yes
+  server min protocol = SMB2
+  disable spoolss = yes
+  load printers = no
+  printcap name = /dev/null
+  pid directory = $work/smb
+  lock directory = $work/smb
+  state directory = $work/smb
+  cache directory = $work/smb
+  private dir = $work/smb
+  ncalrpc dir = $work/smb/ncalrpc
+  log file = $work/smb/log
+[partage]
+  path = $work/smb/partage
+  read only = no
+  guest ok = yes
+  force user = root
+EOF
+  smbd --foreground --no-process-group "--configfile=$work/smb/smb.conf" </dev/null \
+    >"$work/smb/sortie" 2>&1 &
+  # Listening: port 445 (01BD) in state LISTEN (0A).
+  tries=0
+  until grep -q ':01BD 00000000:0000 0A' /proc/net/tcp 2>/dev/null || [ "$tries" -gt 200 ]; do
+    tries=$((tries + 1))
+    sleep 0.05
+  done
+  : >"$work/smb/rclone.conf"
+  for cache in off writes; do
+    point="$work/m-smb"
+    [ "$cache" = writes ] && point="$work/m-smb-cached"
+    if RCLONE_CONFIG_NAS_TYPE=smb RCLONE_CONFIG_NAS_HOST=127.0.0.1 RCLONE_CONFIG_NAS_USER=guest \
+      rclone mount nas:partage "$point" --daemon --config "$work/smb/rclone.conf" \
+      --vfs-cache-mode "$cache" --cache-dir "$work/smb/cache-$cache" >/dev/null 2>&1 &&
+      mounted "$point"; then
+      if [ "$cache" = off ]; then
+        export VARNEL_MEDIA_SMB="$point"
+      else
+        export VARNEL_MEDIA_SMB_CACHED="$point"
+      fi
+    fi
+  done
 fi
 if device=$(image pulled 256 mkfs.exfat) && mkdir "$work/m-pulled" &&
   mount.exfat-fuse "$device" "$work/m-pulled" >/dev/null 2>&1 && mounted "$work/m-pulled"; then
