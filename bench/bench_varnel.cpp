@@ -426,7 +426,9 @@ void batchOnMedia(int runs, bool quick, const QString& disk)
     } media[] = {{"exFAT (exfat-fuse)", "VARNEL_MEDIA_EXFAT", 2000},
                  {"FAT32 (fusefat)", "VARNEL_MEDIA_FAT", 200},
                  {"NTFS (ntfs-3g)", "VARNEL_MEDIA_NTFS", 2000},
-                 {"SSH share (sshfs)", "VARNEL_MEDIA_SSHFS", 2000}};
+                 {"SSH share (sshfs)", "VARNEL_MEDIA_SSHFS", 2000},
+                 {"SMB share (smbd, rclone)", "VARNEL_MEDIA_SMB", 2000},
+                 {"SMB share (smbd, rclone with its cache)", "VARNEL_MEDIA_SMB_CACHED", 2000}};
     const auto prepare = [](const QString& scratch, int files) {
         QStringList inputs;
         QDir(scratch).mkpath(u"lot/demis"_s);
