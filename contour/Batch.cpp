@@ -150,13 +150,26 @@ void BatchConversion::settleOne(const WriteResult& result)
     // Once its medium has gone, the rest of a group refused with it are files not converted,
     // counted in the one line that says so; a file written over in place and left torn is still
     // named.
-    if (gone_ && gone_->folder == folder && !result.inPlace) {
+    if (gone_ && !result.inPlace && goneToo(folder)) {
         dropped_.insert(number);
         return;
     }
     done.refusal = saveMessage(done.output, qint16(done.points), result);
     done.points = 0;
     checkMedium(folder);
+}
+
+bool BatchConversion::goneToo(const QString& folder)
+{
+    if (folder == gone_->folder)
+        return true;
+    // Another folder, perhaps on the same medium (the inputs' folder went first): asked once.
+    const auto known = goneFolders_.constFind(folder);
+    if (known != goneFolders_.cend())
+        return *known;
+    const bool gone = contour::mediumGone(folder).has_value();
+    goneFolders_.insert(folder, gone);
+    return gone;
 }
 
 void BatchConversion::checkMedium(const QString& folder)

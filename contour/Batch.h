@@ -74,6 +74,8 @@ private:
     void settleOne(const WriteResult& result);
     // After a refusal: whether the medium of the folder has gone.
     void checkMedium(const QString& folder);
+    // Once a medium has gone: whether the folder's has gone too.
+    bool goneToo(const QString& folder);
 
     QStringList inputs_;
     qsizetype next_ = 0;
@@ -89,6 +91,7 @@ private:
     QHash<QString, QString> writtenByName_;      // output name key → the input it came from
     QHash<QString, bool> folding_;               // output folder → whether it folds case
     std::optional<Gone> gone_;
+    QHash<QString, bool> goneFolders_; // asked since, folder → whether its medium had gone too
     WriteGroup group_;
     std::deque<Conversion> told_;   // in input order; those in the group are not settled yet
     qsizetype firstTold_ = 0;       // the number, in the run, of told_'s first conversion

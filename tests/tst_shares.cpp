@@ -527,14 +527,23 @@ private slots:
     // A share lost while a run saves onto it, as its server goes while a group of files is being
     // confirmed: the run stops with one line naming the share and how many files were left,
     // after the first refusal, rather than one line per file of the group; nothing is put in
-    // place unconfirmed.
+    // place unconfirmed. The inputs are on the local disk, or on the share too, in another
+    // folder, which may be found gone first.
+    void aShareLostDuringARun_data()
+    {
+        QTest::addColumn<bool>("inputsOnTheShare");
+        QTest::newRow("inputs on the local disk") << false;
+        QTest::newRow("inputs on the share too") << true;
+    }
     void aShareLostDuringARun()
     {
-        const QString point = dir_.filePath(u"perdu"_s);
-        const QString backing = dir_.filePath(u"fond-perdu"_s);
-        const QString control = dir_.filePath(u"controle-perdu"_s);
-        const QString inputs = dir_.filePath(u"lot"_s);
-        for (const QString& folder : {point, backing, inputs})
+        QFETCH(bool, inputsOnTheShare);
+        const QString tag = inputsOnTheShare ? u"-2"_s : u"-1"_s;
+        const QString point = dir_.filePath(u"perdu"_s + tag);
+        const QString backing = dir_.filePath(u"fond-perdu"_s + tag);
+        const QString control = dir_.filePath(u"controle-perdu"_s + tag);
+        const QString inputs = inputsOnTheShare ? backing + u"/demis"_s : dir_.filePath(u"lot"_s);
+        for (const QString& folder : {point, backing, inputs, backing + u"/entiers"_s})
             QVERIFY(QDir().mkpath(folder));
         constexpr int kFiles = 600; // more than a group holds
         QStringList files;
@@ -556,8 +565,9 @@ private slots:
         QVERIFY(mountShare(lost, control, point, backing));
 
         QProcess run;
-        run.setWorkingDirectory(inputs);
-        run.start(QStringLiteral(VARNEL_PROGRAM), QStringList{u"-o"_s, point} + files);
+        run.setWorkingDirectory(inputsOnTheShare ? point + u"/demis"_s : inputs);
+        run.start(QStringLiteral(VARNEL_PROGRAM),
+                  QStringList{u"-o"_s, point + u"/entiers"_s} + files);
         QVERIFY(run.waitForStarted());
         // The first group waits for its confirmation: the server goes.
         QVERIFY(QTest::qWaitFor([&] { return QFile::exists(control + u"-attente"_s); }, 20000));
@@ -568,15 +578,16 @@ private slots:
         QCOMPARE(done.out, QString());
         const QStringList lines = done.err.split(u'\n', Qt::SkipEmptyParts);
         QVERIFY2(lines.size() == 2, qPrintable(done.err));
-        QVERIFY2(lines[0].contains(
-                     QStringLiteral(" : Sauvegarde impossible : Le fichier « %1/").arg(point)),
-                 qPrintable(lines[0]));
-        QCOMPARE(lines[1], QStringLiteral("varnel-entier : le support de « %1 » ne répond plus : "
-                                          "le support n'est plus connecté (retiré, ou partage "
-                                          "perdu) ; %2 fichiers non convertis.")
-                               .arg(point)
-                               .arg(kFiles - 1));
-        QCOMPARE(QDir(backing).entryList({u"*.dat"_s}, QDir::Files), QStringList());
+        QVERIFY2(lines[0].startsWith(u'd'), qPrintable(lines[0])); // one input's refusal
+        QVERIFY2(
+            lines[1].startsWith(QStringLiteral("varnel-entier : le support de « %1/").arg(point)),
+            qPrintable(lines[1]));
+        QVERIFY2(lines[1].endsWith(
+                     QStringLiteral(" » ne répond plus : le support n'est plus connecté "
+                                    "(retiré, ou partage perdu) ; %1 fichiers non convertis.")
+                         .arg(kFiles - 1)),
+                 qPrintable(lines[1]));
+        QCOMPARE(QDir(backing + u"/entiers"_s).entryList({u"*.dat"_s}, QDir::Files), QStringList());
     }
 
     // Where a lock may be seen only by the machine that took it (a share), what a killed run
