@@ -152,7 +152,7 @@ EOF
     >"$work/smb/sortie" 2>&1 &
   # Listening: port 445 (01BD) in state LISTEN (0A).
   tries=0
-  until grep -q ':01BD 00000000:0000 0A' /proc/net/tcp 2>/dev/null || [ "$tries" -gt 200 ]; do
+  until grep -q ':01BD 00000000:0000 0A' /proc/net/tcp 2>/dev/null || [ "$tries" -gt 400 ]; do
     tries=$((tries + 1))
     sleep 0.05
   done
