@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
+#include <sys/types.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -71,10 +73,8 @@ bool isLocal(int fd)
     }
 }
 
-// A FUSE file system on a device of this machine (fuseblk: exfat-fuse, ntfs-3g on a USB stick or
-// a disk): its numbers are the device's, where a FUSE file system of its own (sshfs, rclone) has
-// numbers with no device (major 0).
-bool isFuseOnADevice(int fd)
+// The device number of a FUSE file system; nothing for any other.
+std::optional<dev_t> fuseDevice(int fd)
 {
     struct statfs system
     {
@@ -82,9 +82,19 @@ bool isFuseOnADevice(int fd)
     struct stat info
     {
     };
-    return ::fstatfs(fd, &system) == 0 &&
-           static_cast<unsigned long>(system.f_type) == FUSE_SUPER_MAGIC &&
-           ::fstat(fd, &info) == 0 && major(info.st_dev) != 0;
+    if (::fstatfs(fd, &system) != 0 ||
+        static_cast<unsigned long>(system.f_type) != FUSE_SUPER_MAGIC || ::fstat(fd, &info) != 0)
+        return std::nullopt;
+    return info.st_dev;
+}
+
+// A FUSE file system on a device of this machine (fuseblk: exfat-fuse, ntfs-3g on a USB stick or
+// a disk): its numbers are the device's, where a FUSE file system of its own (sshfs, rclone) has
+// numbers with no device (major 0).
+bool isFuseOnADevice(int fd)
+{
+    const std::optional<dev_t> device = fuseDevice(fd);
+    return device && major(*device) != 0;
 }
 
 } // namespace
@@ -132,20 +142,14 @@ bool isShared(int fd)
 
 bool looksUpInItsOwnListing(int fd)
 {
-    struct statfs system
-    {
-    };
-    struct stat info
-    {
-    };
-    if (::fstatfs(fd, &system) != 0 ||
-        static_cast<unsigned long>(system.f_type) != FUSE_SUPER_MAGIC || ::fstat(fd, &info) != 0)
+    const std::optional<dev_t> device = fuseDevice(fd);
+    if (!device)
         return false;
     // The driver's name is the mount's type (fuse.rclone), known from this process's mount
     // table: nothing is asked of the file system.
     bool found = false;
     if (libmnt_table* const table = mnt_new_table_from_file("/proc/self/mountinfo")) {
-        if (libmnt_fs* const mount = mnt_table_find_devno(table, info.st_dev, MNT_ITER_BACKWARD)) {
+        if (libmnt_fs* const mount = mnt_table_find_devno(table, *device, MNT_ITER_BACKWARD)) {
             const char* const type = mnt_fs_get_fstype(mount);
             found = type && std::strcmp(type, "fuse.rclone") == 0;
         }

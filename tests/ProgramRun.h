@@ -35,4 +35,14 @@ inline Run waitForRun(QProcess& process)
 inline const QByteArray kSmallHalfContour =
     "Varnel : 1 x 2 - petit\r\n1 0\r\n0.5 -0.2\r\n0.2 -0.1\r\n0 0\r\n";
 
+// The half contour of a batch's file n: « Varnel : n x 90 », whose whole contour is
+// « Varnel entier n x 180.dat ».
+inline QByteArray numberedHalfContour(int n)
+{
+    return QStringLiteral(
+               "Varnel : %1 x 90 - profil\r\n1 0\r\n0.5 -0.1\r\n0 0\r\n0.5 0.1\r\n1 0\r\n")
+        .arg(n)
+        .toUtf8();
+}
+
 } // namespace testing

@@ -242,11 +242,7 @@ private slots:
         QStringList files;
         for (int i = 1; i <= kFiles; ++i) {
             const QString name = QStringLiteral("demis/d%1.dat").arg(i);
-            writeFile(stick + u'/' + name,
-                      QStringLiteral("Varnel : %1 x 90 - profil\r\n1 0\r\n0.5 -0.1\r\n0 0\r\n"
-                                     "0.5 0.1\r\n1 0\r\n")
-                          .arg(i)
-                          .toUtf8());
+            writeFile(stick + u'/' + name, numberedHalfContour(i));
             files << name;
         }
         QProcess process;

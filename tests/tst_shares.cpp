@@ -549,11 +549,7 @@ private slots:
         QStringList files;
         for (int i = 1; i <= kFiles; ++i) {
             files << QStringLiteral("d%1.dat").arg(i);
-            writeFile(inputs + u'/' + files.last(),
-                      QStringLiteral("Varnel : %1 x 90 - profil\r\n1 0\r\n0.5 -0.1\r\n0 0\r\n"
-                                     "0.5 0.1\r\n1 0\r\n")
-                          .arg(i)
-                          .toUtf8());
+            writeFile(inputs + u'/' + files.last(), numberedHalfContour(i));
         }
         writeFile(control, "hang-sync");
         QProcess lost;
