@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QtGlobal>
 
 namespace testing {
 
@@ -23,8 +24,13 @@ struct Run
 inline Run waitForRun(QProcess& process)
 {
     Run done;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+        // Said in the log, so that a run that crashed shows how.
+        qWarning("%s did not end by itself: %s, exit code 0x%x, standard error: %s",
+                 qPrintable(process.program()), qPrintable(process.errorString()),
+                 unsigned(process.exitCode()), process.readAllStandardError().constData());
         return done;
+    }
     done.status = process.exitCode();
     done.out = QString::fromUtf8(process.readAllStandardOutput());
     done.err = QString::fromUtf8(process.readAllStandardError());
