@@ -3,37 +3,113 @@
 # Sourced by the other scripts: installs the Debian packages that are missing, and nothing else.
 # apt-get update runs first, and only when something has to be installed.
 
+# The command prefix that installs packages as this user may: nothing for root, sudo where it asks
+# no password; otherwise the command to run is named and 1 returned.
+installer_prefix() { # PACKAGES THAT WOULD BE INSTALLED...
+  INSTALLER=()
+  [ "$(id -u)" -eq 0 ] && return 0
+  if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+    INSTALLER=(sudo)
+    return 0
+  fi
+  echo "Paquets manquants : $*" >&2
+  echo "Installez-les en root, puis relancez ce script :" >&2
+  echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends $*" >&2
+  return 1
+}
+
+# Whether a package is installed.
+installed() { [ "$(in_english dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]; }
+
+apt_updated=0
+apt_update() {
+  [ "$apt_updated" = 1 ] && return 0
+  "${INSTALLER[@]}" apt-get update -qq
+  apt_updated=1
+}
+
+apt_install() { # PACKAGES...
+  DEBIAN_FRONTEND=noninteractive "${INSTALLER[@]}" apt-get install -y -qq --no-install-recommends "$@"
+  # samba is installed for the tests' own SMB server alone: on a machine run by systemd its
+  # package starts and enables its servers, which this machine did not ask for.
+  if [[ " $* " == *" samba "* ]] && [ -d /run/systemd/system ]; then
+    echo "Les serveurs de samba, installé pour les tests seuls, sont arrêtés et désactivés."
+    "${INSTALLER[@]}" systemctl disable --now smbd nmbd samba-ad-dc >/dev/null 2>&1 || true
+  fi
+}
+
+# Installs the packages without which nothing builds or runs: one that cannot be had stops the
+# script, named by apt.
 ensure_packages() {
   local missing=()
   local pkg
   for pkg in "$@"; do
-    if [ "$(in_english dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null)" != "install ok installed" ]; then
-      missing+=("$pkg")
-    fi
+    installed "$pkg" || missing+=("$pkg")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  local sudo=()
-  if [ "$(id -u)" -ne 0 ]; then
-    # Without root, sudo is used only where it needs no password; otherwise the command to run
-    # is named and the script stops.
-    if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
-      sudo=(sudo)
-    else
-      echo "Paquets manquants : ${missing[*]}" >&2
-      echo "Installez-les en root, puis relancez ce script :" >&2
-      echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
-      return 1
+  installer_prefix "${missing[@]}" || return 1
+  echo "Installation des paquets manquants : ${missing[*]}"
+  apt_update
+  apt_install "${missing[@]}"
+}
+
+# The release this machine runs, as its users name it: « Debian forky ».
+release_name() {
+  local name="" version=""
+  if [ -r /etc/os-release ]; then
+    name="$(. /etc/os-release && echo "${NAME:-}")"
+    version="$(. /etc/os-release && echo "${VERSION_CODENAME:-${VERSION_ID:-}}")"
+  fi
+  name="${name%% GNU/Linux}"
+  echo "${name:-ce système}${version:+ $version}"
+}
+
+# Whether the release offers a package to install (testing loses packages for their bugs, and
+# gets them back later).
+offered() {
+  local policy
+  policy="$(in_english apt-cache policy "$1" 2>/dev/null)" || return 1
+  grep -q '^  Candidate: ' <<<"$policy" && ! grep -q '^  Candidate: (none)' <<<"$policy"
+}
+
+# Installs the packages that only some cases need, given as « PACKAGE|the cases that need it ».
+# One the release lacks, or that does not install there, is named in one line, with the cases
+# that will not be tried, and the script goes on: those cases show as not run (and fail where
+# every case must run, VARNEL_TESTS_OBLIGATOIRES=1).
+ensure_optional_packages() {
+  local missing=() entry pkg
+  for entry in "$@"; do
+    pkg="${entry%%|*}"
+    installed "$pkg" || missing+=("$entry")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local names=()
+  for entry in "${missing[@]}"; do names+=("${entry%%|*}"); done
+  installer_prefix "${names[@]}" || return 1
+  apt_update
+  local offer=() lacking=()
+  for entry in "${missing[@]}"; do
+    if offered "${entry%%|*}"; then offer+=("$entry"); else lacking+=("$entry"); fi
+  done
+  if [ ${#offer[@]} -gt 0 ]; then
+    names=()
+    for entry in "${offer[@]}"; do names+=("${entry%%|*}"); done
+    echo "Installation des paquets manquants : ${names[*]}"
+    # Together first; where that fails (a package that testing offers but cannot install), one
+    # at a time, so that one alone is left out.
+    if ! apt_install "${names[@]}" 2>/dev/null; then
+      for entry in "${offer[@]}"; do
+        apt_install "${entry%%|*}" >/dev/null 2>&1 || lacking+=("$entry")
+      done
     fi
   fi
-  echo "Installation des paquets manquants : ${missing[*]}"
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-  # samba is installed for the tests' own SMB server alone: on a machine run by systemd its
-  # package starts and enables its servers, which this machine did not ask for.
-  if [[ " ${missing[*]} " == *" samba "* ]] && [ -d /run/systemd/system ]; then
-    echo "Les serveurs de samba, installé pour les tests seuls, sont arrêtés et désactivés."
-    "${sudo[@]}" systemctl disable --now smbd nmbd samba-ad-dc >/dev/null 2>&1 || true
-  fi
+  local release
+  release="$(release_name)"
+  for entry in "${lacking[@]}"; do
+    echo "$release n'offre pas le paquet ${entry%%|*} (ou il ne s'y installe pas) ; cas non" \
+      "essayés, marqués [not run here] : ${entry#*|}." >&2
+  done
+  return 0
 }
 
 # Runs a tool whose words a script reads, in English whatever the builder's language: objdump,
@@ -201,19 +277,48 @@ PACKAGE_PACKAGES=(dpkg-dev desktop-file-utils man-db lintian devscripts appstrea
 LAUNCH_PACKAGES=(python3-pyatspi at-spi2-core dbus-bin dbus-daemon libglib2.0-bin
   desktop-file-utils)
 
-# What the tests need beyond the build: setpriv runs the permission tests as an ordinary user;
-# libfuse3 makes the slow and dead shares the window is tried beside;
-# setfacl and setfattr give a saved file an access control list and extended attributes; reuse
-# checks that every file says its copyright and licence; the fonts are those the captions are
-# checked with.
-TEST_PACKAGES=(util-linux acl attr reuse fonts-dejavu-core fonts-cantarell fonts-noto-core
-  fonts-liberation2 libfuse3-dev)
+# What the tests need beyond the build, without which the suite does not build or run:
+# setpriv runs the permission tests as an ordinary user; libfuse3 makes the slow and dead shares
+# the window is tried beside; setfacl and setfattr give a saved file an access control list and
+# extended attributes.
+TEST_PACKAGES=(util-linux acl attr libfuse3-dev)
 
 # The media users carry files on, through Debian's own drivers, which the tests and the bench
 # mount on loop devices in a mount namespace of their own: exFAT and FAT32 USB sticks, an NTFS
 # disk shared with Windows, an SSH share served by this machine's SFTP server, and an SMB share
 # served by smbd on the loopback of a network namespace of their own (iproute2 brings it up) and
-# mounted with rclone, as users mount a NAS.
-MEDIA_PACKAGES=(exfat-fuse exfatprogs fusefat dosfstools ntfs-3g sshfs openssh-sftp-server
-  samba rclone iproute2)
-TEST_PACKAGES+=("${MEDIA_PACKAGES[@]}")
+# mounted with rclone, as users mount a NAS. Each with the cases that need it.
+MEDIA_PACKAGES=(
+  "exfat-fuse|la clé exFAT et la clé retirée (tst_media)"
+  "exfatprogs|la clé exFAT et la clé retirée (tst_media)"
+  "fusefat|la clé FAT32 (tst_media)"
+  "dosfstools|la clé FAT32 (tst_media)"
+  "ntfs-3g|le disque NTFS (tst_media)"
+  "sshfs|le partage SSH (tst_media)"
+  "openssh-sftp-server|le partage SSH (tst_media)"
+  "samba|le partage SMB (tst_media)"
+  "rclone|le partage SMB (tst_media)"
+  "iproute2|le partage SMB (tst_media)"
+)
+
+# What only some checks need, each with the cases that need it: reuse checks that every file
+# says its copyright and licence; the fonts are those the captions are checked with.
+OPTIONAL_TEST_PACKAGES=(
+  "reuse|la vérification des copyrights et licences (scripts/licence-check)"
+  "fonts-cantarell|les légendes en Cantarell (tst_highdpi)"
+  "fonts-noto-core|les légendes en Noto Sans (tst_highdpi)"
+  "fonts-liberation2|les légendes en Liberation Sans (tst_highdpi)"
+  "${MEDIA_PACKAGES[@]}"
+)
+
+# Everything the suite needs: what it cannot do without, then what some cases need.
+ensure_test_packages() {
+  ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "$@" &&
+    ensure_optional_packages "${OPTIONAL_TEST_PACKAGES[@]}"
+}
+
+# The packages alone, for the scripts that name what they install.
+package_names() { # "PACKAGE|…"...
+  local entry
+  for entry in "$@"; do echo "${entry%%|*}"; done
+}

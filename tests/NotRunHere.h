@@ -16,3 +16,14 @@
             QFAIL("this machine must run every case, and cannot run this one: " reason);           \
         QSKIP("[not run here] " reason);                                                           \
     } while (false)
+
+// The same for a reason known only as the case runs, such as the Debian package it needs that
+// this machine's release lacks: a QString.
+#define NOT_RUN_HERE_BECAUSE(reason)                                                               \
+    do {                                                                                           \
+        const QByteArray notRunWhy = (reason).toUtf8();                                            \
+        if (qgetenv("VARNEL_TESTS_OBLIGATOIRES") == "1")                                           \
+            QFAIL(("this machine must run every case, and cannot run this one: " + notRunWhy)      \
+                      .constData());                                                               \
+        QSKIP(("[not run here] " + notRunWhy).constData());                                        \
+    } while (false)

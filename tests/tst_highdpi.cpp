@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Varnel entier authors
 
+#include "NotRunHere.h"
 #include "WindowTestSupport.h"
 
 #include "window/DrawingSurface.h"
@@ -134,18 +135,25 @@ private slots:
     {
         QTest::addColumn<QString>("family");
         QTest::addColumn<double>("points");
-        QTest::newRow("DejaVu Sans 9") << u"DejaVu Sans"_s << 9.0;
-        QTest::newRow("DejaVu Sans 10") << u"DejaVu Sans"_s << 10.0;
-        QTest::newRow("Cantarell 11") << u"Cantarell"_s << 11.0;
-        QTest::newRow("Noto Sans 10") << u"Noto Sans"_s << 10.0;
-        QTest::newRow("Liberation Sans 10") << u"Liberation Sans"_s << 10.0;
-        QTest::newRow("large, 14 pt") << u"DejaVu Sans"_s << 14.0;
+        QTest::addColumn<QString>("package"); // Debian's, which scripts/test installs
+        QTest::newRow("DejaVu Sans 9") << u"DejaVu Sans"_s << 9.0 << u"fonts-dejavu-core"_s;
+        QTest::newRow("DejaVu Sans 10") << u"DejaVu Sans"_s << 10.0 << u"fonts-dejavu-core"_s;
+        QTest::newRow("Cantarell 11") << u"Cantarell"_s << 11.0 << u"fonts-cantarell"_s;
+        QTest::newRow("Noto Sans 10") << u"Noto Sans"_s << 10.0 << u"fonts-noto-core"_s;
+        QTest::newRow("Liberation Sans 10")
+            << u"Liberation Sans"_s << 10.0 << u"fonts-liberation2"_s;
+        QTest::newRow("large, 14 pt") << u"DejaVu Sans"_s << 14.0 << u"fonts-dejavu-core"_s;
     }
 
     void captionsShowWhole()
     {
         QFETCH(QString, family);
         QFETCH(double, points);
+        QFETCH(QString, package);
+        // DejaVu is the build's own; the others a release may lack, which scripts/test says.
+        if (!QFontDatabase::families().contains(family) && package != u"fonts-dejavu-core")
+            NOT_RUN_HERE_BECAUSE(family + u" needs Debian's "_s + package +
+                                 u", which is not installed here"_s);
         QVERIFY2(QFontDatabase::families().contains(family),
                  qPrintable(family + u" is not installed: scripts/test installs it"_s));
         const double factor = qEnvironmentVariable("QT_SCALE_FACTOR", u"1"_s).toDouble();

@@ -76,9 +76,12 @@ class TestMedia : public QObject
         QTest::addColumn<bool>("foldsCase");
         QTest::addColumn<bool>("clearsLeftovers");
         QTest::addColumn<bool>("refusesColon");
+        QTest::addColumn<QString>("absent"); // the packages it needs that are not installed
         for (const Medium& medium : kMedia)
-            QTest::newRow(medium.name) << qEnvironmentVariable(medium.variable) << medium.foldsCase
-                                       << medium.clearsLeftovers << medium.refusesColon;
+            QTest::newRow(medium.name)
+                << qEnvironmentVariable(medium.variable) << medium.foldsCase
+                << medium.clearsLeftovers << medium.refusesColon
+                << qEnvironmentVariable((QByteArray(medium.variable) + "_ABSENT").constData());
     }
 
     // A fresh folder on the medium of the row (root_), or the reason it cannot be tried (root_
@@ -87,6 +90,11 @@ class TestMedia : public QObject
     {
         root_.clear();
         QFETCH(QString, mount);
+        QFETCH(QString, absent);
+        if (mount.isEmpty() && !absent.isEmpty())
+            NOT_RUN_HERE_BECAUSE(u"this medium needs Debian's "_s + absent +
+                                 u", which is not installed here (scripts/deps.sh says when the "
+                                 u"release lacks it)"_s);
         if (mount.isEmpty())
             NOT_RUN_HERE("this medium could not be mounted here (with_media.sh: a mount namespace, "
                          "loop devices, and the driver, Debian's exfat-fuse, fusefat, ntfs-3g, "
@@ -232,6 +240,10 @@ private slots:
     {
         const QString stick = qEnvironmentVariable("VARNEL_MEDIA_PULLED");
         const qint64 driver = qEnvironmentVariableIntValue("VARNEL_MEDIA_PULLED_DRIVER");
+        if (stick.isEmpty() && qEnvironmentVariableIsSet("VARNEL_MEDIA_PULLED_ABSENT"))
+            NOT_RUN_HERE_BECAUSE(u"the stick to pull out needs Debian's "_s +
+                                 qEnvironmentVariable("VARNEL_MEDIA_PULLED_ABSENT") +
+                                 u", which is not installed here"_s);
         if (stick.isEmpty() || driver <= 0)
             NOT_RUN_HERE("no stick to pull out could be mounted here (with_media.sh)");
         // Enough files that the run is still under way when the stick goes (2000 take it about

@@ -72,6 +72,20 @@ trap 'cleanup "$work"' EXIT
 # A signal ends the test at once: the shell would otherwise heed it only once the test has ended.
 trap 'kill -9 "$child" 2>/dev/null; exit 1' INT TERM HUP
 
+# The tools a medium needs, each with its Debian package: those missing (a release may lack a
+# package) are given to the test as VARIABLE_ABSENT, which it names when it skips the medium.
+PATH="$PATH:/usr/sbin:/sbin"
+needs() { # VARIABLE COMMAND:PACKAGE...
+  variable="$1" absent=""
+  shift
+  for need in "$@"; do
+    command -v "${need%%:*}" >/dev/null 2>&1 || absent="$absent ${need#*:}"
+  done
+  [ -z "$absent" ] && return 0
+  export "${variable}_ABSENT=${absent# }"
+  return 1
+}
+
 # An image of SIZE MiB made by MKFS, on a loop device of its own; its device, or nothing.
 image() { # NAME SIZE MKFS...
   name="$1" size="$2"
@@ -91,15 +105,18 @@ mounted() {
   done
 }
 
-if device=$(image exfat 256 mkfs.exfat) && mkdir "$work/m-exfat" &&
+if needs VARNEL_MEDIA_EXFAT mount.exfat-fuse:exfat-fuse mkfs.exfat:exfatprogs &&
+  device=$(image exfat 256 mkfs.exfat) && mkdir "$work/m-exfat" &&
   mount.exfat-fuse "$device" "$work/m-exfat" >/dev/null 2>&1 && mounted "$work/m-exfat"; then
   export VARNEL_MEDIA_EXFAT="$work/m-exfat"
 fi
-if device=$(image fat 256 mkfs.vfat -F 32) && mkdir "$work/m-fat" &&
+if needs VARNEL_MEDIA_FAT fusefat:fusefat mkfs.vfat:dosfstools &&
+  device=$(image fat 256 mkfs.vfat -F 32) && mkdir "$work/m-fat" &&
   fusefat -o rw+ "$device" "$work/m-fat" >/dev/null 2>&1 && mounted "$work/m-fat"; then
   export VARNEL_MEDIA_FAT="$work/m-fat"
 fi
-if device=$(image ntfs 256 mkntfs -q -F) && mkdir "$work/m-ntfs" &&
+if needs VARNEL_MEDIA_NTFS ntfs-3g:ntfs-3g mkntfs:ntfs-3g &&
+  device=$(image ntfs 256 mkntfs -q -F) && mkdir "$work/m-ntfs" &&
   ntfs-3g "$device" "$work/m-ntfs" >/dev/null 2>&1 && mounted "$work/m-ntfs"; then
   export VARNEL_MEDIA_NTFS="$work/m-ntfs"
 fi
@@ -109,7 +126,8 @@ sftp_server=""
 for candidate in /usr/lib/openssh/sftp-server /usr/libexec/sftp-server /usr/lib/sftp-server; do
   [ -x "$candidate" ] && sftp_server="$candidate" && break
 done
-if [ -n "$sftp_server" ] && mkdir "$work/serveur" "$work/m-sshfs"; then
+[ -n "$sftp_server" ] || export VARNEL_MEDIA_SSHFS_ABSENT=openssh-sftp-server
+if [ -n "$sftp_server" ] && needs VARNEL_MEDIA_SSHFS sshfs:sshfs && mkdir "$work/serveur" "$work/m-sshfs"; then
   printf '#!/bin/sh\nexec %s\n' "$sftp_server" >"$work/ssh"
   chmod +x "$work/ssh"
   if sshfs -o "ssh_command=$work/ssh" "localhost:$work/serveur" "$work/m-sshfs" >/dev/null 2>&1 &&
@@ -120,8 +138,14 @@ fi
 # An SMB share, served by smbd on the loopback of this network namespace (only where it is the
 # test's own), as a guest share, and mounted with rclone as users mount a NAS: once without a
 # cache, once with its cache of writes.
-if [ "$(readlink /proc/self/ns/net)" != "$(readlink /proc/1/ns/net 2>/dev/null)" ] &&
-  command -v smbd >/dev/null && command -v rclone >/dev/null && ip link set lo up 2>/dev/null &&
+smb_tools=1
+if ! needs VARNEL_MEDIA_SMB smbd:samba rclone:rclone ip:iproute2; then
+  smb_tools=0
+  export VARNEL_MEDIA_SMB_CACHED_ABSENT="$VARNEL_MEDIA_SMB_ABSENT"
+fi
+if [ "$smb_tools" = 1 ] &&
+  [ "$(readlink /proc/self/ns/net)" != "$(readlink /proc/1/ns/net 2>/dev/null)" ] &&
+  ip link set lo up 2>/dev/null &&
   mkdir "$work/smb" "$work/smb/partage" "$work/m-smb" "$work/m-smb-cached"; then
   cat >"$work/smb/smb.conf" <<EOF
 [global]
@@ -172,7 +196,8 @@ EOF
     fi
   done
 fi
-if device=$(image pulled 256 mkfs.exfat) && mkdir "$work/m-pulled" &&
+if needs VARNEL_MEDIA_PULLED mount.exfat-fuse:exfat-fuse mkfs.exfat:exfatprogs &&
+  device=$(image pulled 256 mkfs.exfat) && mkdir "$work/m-pulled" &&
   mount.exfat-fuse "$device" "$work/m-pulled" >/dev/null 2>&1 && mounted "$work/m-pulled"; then
   driver=""
   for process in /proc/[0-9]*; do
