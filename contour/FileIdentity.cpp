@@ -4,6 +4,7 @@
 #include "contour/FileIdentity.h"
 
 #include "contour/FileWrite_p.h"
+#include "contour/Mounts.h"
 #include "contour/SystemName.h"
 
 #include <QDir>
@@ -92,7 +93,7 @@ QString fileIdentity(const QString& path)
 {
     if (QString key = existingKey(path); !key.isEmpty())
         return key;
-    const QString target = detail::followLinks(path);
+    const QString target = PathWalk::toFile(path);
     const QString folderPath = absoluteFolder(target);
     QString folder = existingKey(folderPath);
     if (folder.isEmpty())

@@ -6,15 +6,15 @@
 
 #include "contour/FileWrite_unix_p.h"
 
+#include "contour/Mounts.h"
+
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <optional>
 #include <string_view>
 #include <system_error>
 
 #include <fcntl.h>
-#include <libmount.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -147,15 +147,9 @@ bool looksUpInItsOwnListing(int fd)
         return false;
     // The driver's name is the mount's type (fuse.rclone), known from this process's mount
     // table: nothing is asked of the file system.
-    bool found = false;
-    if (libmnt_table* const table = mnt_new_table_from_file("/proc/self/mountinfo")) {
-        if (libmnt_fs* const mount = mnt_table_find_devno(table, *device, MNT_ITER_BACKWARD)) {
-            const char* const type = mnt_fs_get_fstype(mount);
-            found = type && std::strcmp(type, "fuse.rclone") == 0;
-        }
-        mnt_unref_table(table);
-    }
-    return found;
+    const auto mounts = Mounts::now();
+    const Mounts::Volume* const mount = mounts->ofDevice(*device);
+    return mount && mount->type == "fuse.rclone";
 }
 
 } // namespace contour::detail

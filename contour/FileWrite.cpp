@@ -4,6 +4,7 @@
 #include "contour/FileWrite.h"
 
 #include "contour/FileWrite_p.h"
+#include "contour/Mounts.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -94,7 +95,7 @@ WriteResult writeKeepingIdentity(const QString& path, const QByteArray& bytes,
                                  const std::function<void()>& whileWaiting, SaveGate* gate)
 {
     refuseFileSizeSignal();
-    return detail::writeFile(detail::followLinks(path), bytes, whileWaiting, gate);
+    return detail::writeFile(PathWalk::toFile(path), bytes, whileWaiting, gate);
 }
 
 bool SaveGate::enter()

@@ -21,11 +21,6 @@ namespace contour::detail {
 WriteResult writeFile(const QString& target, const QByteArray& bytes,
                       const std::function<void()>& whileWaiting, SaveGate* gate);
 
-// The file a path leads to once its symbolic links are followed, even if that file does not
-// exist yet; the path itself for a loop, which looking at it then reports. Windows shortcuts
-// (.lnk) are files like any other: only symbolic links are followed.
-QString followLinks(const QString& path);
-
 // A name, beside the file, for the new contents (kind "tmp") or for the earlier file kept while
 // Windows replaces it ("bak"): .varnel-<process>-<random>.<kind>. The random part is what no
 // other run can have: two runs into one shared folder may have the same process number (each

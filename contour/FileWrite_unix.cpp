@@ -387,27 +387,6 @@ WriteResult writeFile(const QString& path, const QByteArray& bytes,
     return settle(made, syncFolder(target.folderName, made.fd));
 }
 
-QString followLinks(const QString& path)
-{
-    QByteArray name = systemName(path);
-    for (int depth = 0; depth < 40; ++depth) {
-        struct stat info
-        {
-        };
-        if (::lstat(name.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
-            return fromSystemName(name);
-        QByteArray target(qMax<qsizetype>(info.st_size, 255) + 1, Qt::Uninitialized);
-        const ssize_t size = ::readlink(name.constData(), target.data(), size_t(target.size()));
-        if (size < 0 || size == target.size())
-            return path;
-        target.truncate(size);
-        if (!target.startsWith('/')) // relative to the link's folder
-            target.prepend(name.left(name.lastIndexOf('/') + 1));
-        name = target;
-    }
-    return path; // a loop, which looking at it reports
-}
-
 } // namespace detail
 
 void refuseFileSizeSignal()

@@ -22,14 +22,6 @@ namespace contour {
 
 namespace detail {
 
-QString followLinks(const QString& path)
-{
-    QFileInfo info(path);
-    for (int depth = 0; depth < 40 && info.isSymbolicLink(); ++depth)
-        info.setFile(info.symLinkTarget());
-    return info.isSymbolicLink() ? path : info.filePath();
-}
-
 WindowsReplaceCalls& windowsReplaceCalls()
 {
     static WindowsReplaceCalls calls{

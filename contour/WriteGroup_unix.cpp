@@ -10,6 +10,7 @@
 #include "contour/FileWrite.h"
 
 #include "contour/FileWrite_p.h"
+#include "contour/Mounts.h"
 #include "contour/FileWrite_unix_p.h"
 #include "contour/SystemError.h"
 
@@ -217,7 +218,7 @@ public:
             age_.start();
         ++added_;
         Entry& entry =
-            entries_.emplace_back(Entry{detail::Target(detail::followLinks(path)), {}, {}});
+            entries_.emplace_back(Entry{detail::Target(PathWalk::toFile(path)), {}, {}});
         entry.result = detail::begin(entry.target, bytes, entry.replacement, &cleared_);
         if (entry.result) {
             budget_.give(); // written in place or refused: nothing held

@@ -33,7 +33,7 @@ void Column::request(const QString& folder, std::function<void(FolderContents)> 
     const QString pattern = files_->pattern();
     const Listing::Ticket ticket = listing_.request<FolderContents>(
         folder,
-        [folder, pattern](const PathWalk& where) { return readFolder(folder, pattern, &where); },
+        [folder, pattern](const contour::PathWalk& where) { return readFolder(folder, pattern, &where); },
         [this, done = std::move(done)](FolderContents read) {
             ticket_ = 0;
             setWaiting(false);
@@ -94,7 +94,7 @@ void Column::lookAtLinks()
         const QString shownAs = QDir::cleanPath(folder + u'/' + link.name);
         const Listing::Ticket ticket = listing_.request<EntryKind>(
             link.path,
-            [path = link.path](const PathWalk& where) {
+            [path = link.path](const contour::PathWalk& where) {
                 return entryKind(where.stopped ? path : where.resolved);
             },
             [this, folder, name = link.name, shownAs, matching](EntryKind kind) {

@@ -54,7 +54,7 @@ void DriveWatch::lookAtDrives()
         if (looks_.count(root) && listing_.pending(looks_[root]))
             continue;
         looks_[root] = listing_.request<VolumeState>(
-            root, [root](const PathWalk&) { return lookAtVolume(root); },
+            root, [root](const contour::PathWalk&) { return lookAtVolume(root); },
             [this, root](VolumeState state) {
                 looks_.erase(root);
                 answers(listing_.answeringVolume(), root, true);

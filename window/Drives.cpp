@@ -3,6 +3,7 @@
 
 #include "window/Drives.h"
 
+#include "contour/Mounts.h"
 #include "contour/SystemError.h"
 
 #include <QDir>
@@ -17,7 +18,6 @@
 
 #ifdef Q_OS_UNIX
 #include <dirent.h>
-#include <libmount/libmount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
@@ -48,41 +48,7 @@ bool isUnder(const QString& folder, const QString& root)
 }
 
 #ifndef Q_OS_WIN
-// A mounted file system, as the mount table gives it.
-struct Mount
-{
-    QString target;
-    QByteArray source;
-    QByteArray type;
-    QByteArray root;  // the part of its file system shown there: « / » but for a bind mount
-    dev_t device = 0; // the file system's own number, the same wherever it is mounted
-};
-
-// Every mounted file system, from a table in the kernel's mountinfo form (this process's own,
-// /proc/self/mountinfo), read through libmount: nothing is asked of the file systems themselves.
-QList<Mount> mountTable(const QString& file)
-{
-    QList<Mount> mounts;
-    libmnt_table* const table = mnt_new_table_from_file(QFile::encodeName(file).constData());
-    if (!table)
-        return {{u"/"_s, {}, {}, "/", 0}};
-    libmnt_iter* const iter = mnt_new_iter(MNT_ITER_FORWARD);
-    libmnt_fs* fs = nullptr;
-    while (iter && mnt_table_next_fs(table, iter, &fs) == 0) {
-        const char* const target = mnt_fs_get_target(fs);
-        if (!target)
-            continue;
-        const char* const source = mnt_fs_get_source(fs);
-        const char* const type = mnt_fs_get_fstype(fs);
-        const char* const root = mnt_fs_get_root(fs);
-        mounts.append({QFile::decodeName(target), source ? QByteArray(source) : QByteArray(),
-                       type ? QByteArray(type) : QByteArray(), root ? QByteArray(root) : "/",
-                       mnt_fs_get_devno(fs)});
-    }
-    mnt_free_iter(iter);
-    mnt_unref_table(table);
-    return mounts;
-}
+using Mount = contour::Mounts::Volume;
 
 // What a user calls a drive: a local disk or a removable medium (a file system on a device,
 // FUSE's own for exFAT and NTFS included), or a network share. Not the system's own virtual file
@@ -95,8 +61,8 @@ bool isDrive(const Mount& mount)
         "nfs",   "nfs4",        "cifs", "smb3", "smbfs", "fuse.sshfs", "fuse.rclone",
         "davfs", "fuse.davfs2", "9p",   "afs",  "ceph",  "glusterfs"};
     static const QSet<QByteArray> packageImages = {"squashfs", "erofs", "cramfs"};
-    if (packageImages.contains(mount.type) || mount.target.startsWith(u"/snap/"_s) ||
-        mount.target.startsWith(u"/var/lib/snapd/"_s))
+    if (packageImages.contains(mount.type) || mount.root.startsWith(u"/snap/"_s) ||
+        mount.root.startsWith(u"/var/lib/snapd/"_s))
         return false;
     return mount.source.startsWith("/dev/") || network.contains(mount.type);
 }
@@ -164,27 +130,28 @@ Drives Drives::fromSystem(const QString& startFolder)
 }
 
 #ifndef Q_OS_WIN
-Drives Drives::fromMountTable(const QString& table, const QString& startFolder)
+Drives Drives::fromMountTable(const QString& file, const QString& startFolder)
 {
     const QString start = QDir::cleanPath(QFileInfo(startFolder).absoluteFilePath());
-    const QList<Mount> mounts = mountTable(table);
+    const contour::Mounts table = contour::Mounts::fromTable(file);
+    const std::vector<Mount>& mounts = table.all();
     QStringList mountPoints;
     for (const Mount& mount : mounts)
-        mountPoints << mount.target;
+        mountPoints << mount.root;
     const QString startRoot = longestRootOf(start, mountPoints);
     const QHash<QByteArray, QString> labels = volumeLabels();
     // A mount point mounted over again shows its last file system. A file system shown a second
     // time elsewhere (a bind mount of a part of it, or of the whole at another place) is offered
     // once, where it was first mounted; the root and the start folder's are always offered.
     QHash<QString, Drive> byRoot;
-    QSet<dev_t> offered;
+    QSet<quint64> offered;
     for (const Mount& mount : mounts) {
-        const bool again = mount.root != "/" || offered.contains(mount.device);
-        if (mount.target == u"/"_s || mount.target == startRoot || (isDrive(mount) && !again)) {
-            byRoot.insert(mount.target, {mount.target, labels.value(mount.source)});
+        const bool again = mount.part != "/" || offered.contains(mount.device);
+        if (mount.root == u"/"_s || mount.root == startRoot || (isDrive(mount) && !again)) {
+            byRoot.insert(mount.root, {mount.root, labels.value(mount.source)});
             offered.insert(mount.device);
         } else {
-            byRoot.remove(mount.target);
+            byRoot.remove(mount.root);
         }
     }
     if (!byRoot.contains(u"/"_s))

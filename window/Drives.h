@@ -33,7 +33,7 @@ public:
     static Drives fromSystem(const QString& startFolder);
 #ifndef Q_OS_WIN
     // The same, from a mount table in the kernel's mountinfo form.
-    static Drives fromMountTable(const QString& table, const QString& startFolder);
+    static Drives fromMountTable(const QString& file, const QString& startFolder);
 #endif
 
     const QList<Drive>& list() const

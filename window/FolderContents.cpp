@@ -5,7 +5,7 @@
 
 #include "contour/SystemError.h"
 #include "contour/SystemName.h"
-#include "window/Mounts.h"
+#include "contour/Mounts.h"
 
 #include <QCollator>
 #include <QDir>
@@ -74,7 +74,7 @@ EntryKind entryKind(const QString& path)
 #endif
 }
 
-FolderContents readFolder(const QString& folder, const QString& pattern, const PathWalk* where)
+FolderContents readFolder(const QString& folder, const QString& pattern, const contour::PathWalk* where)
 {
     FolderContents read;
     read.folder = folder;
@@ -82,10 +82,10 @@ FolderContents readFolder(const QString& folder, const QString& pattern, const P
                                       QRegularExpression::CaseInsensitiveOption);
     QStringList subfolders, files;
 #ifdef Q_OS_UNIX
-    const std::shared_ptr<const Mounts> mounts = Mounts::now();
+    const std::shared_ptr<const contour::Mounts> mounts = contour::Mounts::now();
     const bool followed = where && !where->stopped && !where->resolved.isEmpty();
     const QString real = followed ? where->resolved : folder;
-    const Mounts::Volume here = mounts->holding(real);
+    const contour::Mounts::Volume here = mounts->holding(real);
     const QByteArray path = contour::systemName(real);
     DIR* const dir = ::opendir(path.constData());
     if (!dir) {
@@ -113,7 +113,7 @@ FolderContents readFolder(const QString& folder, const QString& pattern, const P
             // Followed as far as this volume goes, part by part: a link that leads back into a
             // folder above is offered until the system would stop resolving it; one that leads
             // onto another volume (a share that may not answer) is left to that volume's worker.
-            PathWalk walk;
+            contour::PathWalk walk;
             walk.resolved = real;
             walk.rest = {contour::fromSystemName(entry->d_name)};
             walk.links = where->links; // those of the folder's own path count, as for the system

@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "window/Mounts.h"
+#include "contour/Mounts.h"
 
 #include <QList>
 #include <QString>
@@ -42,7 +42,7 @@ struct FolderContents
 // half-way is a refusal. Meant for a worker: a disk that does not answer holds it, not the
 // window.
 FolderContents readFolder(const QString& folder, const QString& pattern,
-                          const PathWalk* where = nullptr);
+                          const contour::PathWalk* where = nullptr);
 
 // What a path leads to, asked of the volume it lies on.
 enum class EntryKind

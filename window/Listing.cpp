@@ -43,9 +43,9 @@ struct Listing::Job
     };
 
     Ticket ticket = 0;
-    std::optional<PathWalk> walk;              // the path followed so far; none on a named worker
+    std::optional<contour::PathWalk> walk;              // the path followed so far; none on a named worker
     QString worker;                            // the named worker's name
-    std::function<void(const PathWalk&)> work; // on the volume's worker, with where the path lies
+    std::function<void(const contour::PathWalk&)> work; // on the volume's worker, with where the path lies
     std::function<void()> done;                // on the window's thread
     std::function<void(const QString&)> slow;
     std::shared_ptr<Volume> volume; // where it is queued, runs, or was answered
@@ -61,7 +61,7 @@ struct Listing::Job
 struct Listing::Volume
 {
     QString root;         // as the user knows it: "/", "/mnt/nas", "C:/"
-    Mounts::Volume mount; // the mount it is, for a volume that holds paths
+    contour::Mounts::Volume mount; // the mount it is, for a volume that holds paths
     std::condition_variable work;
     std::deque<std::shared_ptr<Job>> queue;
     bool running = false; // a request is being worked on, since:
@@ -70,12 +70,12 @@ struct Listing::Volume
 
     // The volume a request goes to next, its worker started if it has none: asked again each
     // time, as a process limit that once refused a thread may allow one now. Under the guard.
-    static std::shared_ptr<Volume> forJob(const Job& job, const Mounts& mounts)
+    static std::shared_ptr<Volume> forJob(const Job& job, const contour::Mounts& mounts)
     {
         static std::map<QString, std::shared_ptr<Volume>> volumes;
         QString key, root;
         if (job.walk) {
-            const Mounts::Volume holding = mounts.holding(job.walk->resolved);
+            const contour::Mounts::Volume holding = mounts.holding(job.walk->resolved);
             root = holding.root;
 #ifdef Q_OS_WIN
             key = root.toLower();
@@ -124,7 +124,7 @@ struct Listing::Mailbox
 
 // Queues a request on the volume it must go to next, from what its path has become. Under the
 // guard.
-void Listing::route(const std::shared_ptr<Job>& job, const Mounts& mounts)
+void Listing::route(const std::shared_ptr<Job>& job, const contour::Mounts& mounts)
 {
     job->volume = Volume::forJob(*job, mounts);
     Volume& volume = *job->volume;
@@ -144,11 +144,11 @@ void Listing::route(const std::shared_ptr<Job>& job, const Mounts& mounts)
 bool Listing::step(const std::shared_ptr<Job>& job)
 {
     if (!job->walk) {
-        job->work(PathWalk());
+        job->work(contour::PathWalk());
         return true;
     }
-    PathWalk& walk = *job->walk;
-    const std::shared_ptr<const Mounts> mounts = Mounts::now();
+    contour::PathWalk& walk = *job->walk;
+    const std::shared_ptr<const contour::Mounts> mounts = contour::Mounts::now();
     if (!walk.done())
         walk.followOn(*mounts);
     // A path that goes on elsewhere, or that the mount table now puts on another volume (one
@@ -182,7 +182,7 @@ void Listing::Volume::serve()
             next->mailbox->post(next);
             lock.lock();
         } else if (next->state == Job::State::Running) {
-            route(next, *Mounts::now());
+            route(next, *contour::Mounts::now());
             lock.unlock();
             runWhereNoThread(next);
             lock.lock();
@@ -210,7 +210,7 @@ void Listing::runWhereNoThread(const std::shared_ptr<Job>& job)
             job->mailbox->post(job);
             return;
         }
-        route(job, *Mounts::now());
+        route(job, *contour::Mounts::now());
     }
 }
 
@@ -245,14 +245,14 @@ Listing::~Listing()
 }
 
 Listing::Ticket Listing::submit(const QString& path, const QString& worker,
-                                std::function<void(const PathWalk&)> work,
+                                std::function<void(const contour::PathWalk&)> work,
                                 std::function<void()> done,
                                 std::function<void(const QString&)> slow, Waiting waiting)
 {
     auto job = std::make_shared<Job>();
     job->ticket = next_++;
     if (worker.isEmpty())
-        job->walk = PathWalk::of(path);
+        job->walk = contour::PathWalk::of(path);
     job->worker = worker;
     job->work = std::move(work);
     job->done = std::move(done);
@@ -261,7 +261,7 @@ Listing::Ticket Listing::submit(const QString& path, const QString& worker,
     jobs_[job->ticket] = job;
     {
         std::lock_guard lock(guard);
-        route(job, *Mounts::now());
+        route(job, *contour::Mounts::now());
     }
     runWhereNoThread(job);
 

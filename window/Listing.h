@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "window/Mounts.h"
+#include "contour/Mounts.h"
 
 #include <QObject>
 #include <QString>
@@ -69,7 +69,7 @@ public:
     // waits for; the request stays until answered or dropped. Returns the request's ticket, 0 when
     // it was answered at once.
     template <typename Result>
-    Ticket request(const QString& path, std::function<Result(const PathWalk& where)> work,
+    Ticket request(const QString& path, std::function<Result(const contour::PathWalk& where)> work,
                    std::function<void(Result)> done,
                    std::function<void(const QString& volume)> slow = {},
                    Waiting waiting = Waiting::Patiently)
@@ -77,7 +77,7 @@ public:
         auto result = std::make_shared<std::optional<Result>>();
         return submit(
             path, {},
-            [work = std::move(work), result](const PathWalk& where) { *result = work(where); },
+            [work = std::move(work), result](const contour::PathWalk& where) { *result = work(where); },
             [done = std::move(done), result] { done(std::move(**result)); }, std::move(slow),
             waiting);
     }
@@ -91,7 +91,7 @@ public:
     {
         auto result = std::make_shared<std::optional<Result>>();
         return submit(
-            {}, worker, [work = std::move(work), result](const PathWalk&) { *result = work(); },
+            {}, worker, [work = std::move(work), result](const contour::PathWalk&) { *result = work(); },
             [done = std::move(done), result] { done(std::move(**result)); }, std::move(slow),
             waiting);
     }
@@ -99,7 +99,7 @@ public:
     // The answer if it comes within the patience; nothing, and the request dropped, if not.
     template <typename Result>
     std::optional<Result> quickly(const QString& path,
-                                  std::function<Result(const PathWalk& where)> work)
+                                  std::function<Result(const contour::PathWalk& where)> work)
     {
         std::optional<Result> answer;
         drop(request<Result>(path, std::move(work),
@@ -128,10 +128,10 @@ private:
     struct Mailbox;
 
     Ticket submit(const QString& path, const QString& worker,
-                  std::function<void(const PathWalk& where)> work, std::function<void()> done,
+                  std::function<void(const contour::PathWalk& where)> work, std::function<void()> done,
                   std::function<void(const QString& volume)> slow, Waiting waiting);
     void deliver(const std::shared_ptr<Job>& job);
-    static void route(const std::shared_ptr<Job>& job, const Mounts& mounts);
+    static void route(const std::shared_ptr<Job>& job, const contour::Mounts& mounts);
     static bool step(const std::shared_ptr<Job>& job);
     static void runWhereNoThread(const std::shared_ptr<Job>& job);
 

@@ -83,7 +83,7 @@ Varnel_Entier::Varnel_Entier(Drives drives, MessageSink* messages, QWidget* pare
                             })->caption.toString();
     startRead_ = listing_.request<FolderContents>(
         start,
-        [start, pattern](const PathWalk& where) { return readFolder(start, pattern, &where); },
+        [start, pattern](const contour::PathWalk& where) { return readFolder(start, pattern, &where); },
         [this](FolderContents read) { showStart(std::move(read)); }, {}, Listing::Waiting::No);
     if (!messages_) {
         ownBoxes_ = std::make_unique<MessageBoxes>(this);
@@ -279,7 +279,7 @@ void Varnel_Entier::Bt_Charge_Click()
     loadFile_ = file;
     const QString folder = QFileInfo(file).path();
     const Listing::Ticket ticket = listing_.request<contour::HalfContourRead>(
-        file, [file](const PathWalk&) { return contour::readHalfContour(file); },
+        file, [file](const contour::PathWalk&) { return contour::readHalfContour(file); },
         [this, folder](contour::HalfContourRead read) {
             loadTicket_ = 0;
             watch_->answers(listing_.answeringVolume(), folder, true);
@@ -398,7 +398,7 @@ void Varnel_Entier::Bt_Sauve_Click()
     // Sent where the file really lies: its folder's links, and its own, followed.
     const Listing::Ticket ticket = listing_.request<Saved>(
         QDir::cleanPath(folder + u'/' + name),
-        [state = state_, folder, name, locale = locale_, gate](const PathWalk&) mutable {
+        [state = state_, folder, name, locale = locale_, gate](const contour::PathWalk&) mutable {
             const contour::Message message =
                 contour::saveWholeContour(state, folder, name, locale, {}, gate.get());
             return Saved{message, state.Fichier_Out};
@@ -621,7 +621,7 @@ void Varnel_Entier::dragEnterEvent(QDragEnterEvent* event)
     draggedFile_ =
         path &&
         listing_
-            .quickly<bool>(*path, [file = *path](const PathWalk&) { return isRegularFile(file); })
+            .quickly<bool>(*path, [file = *path](const contour::PathWalk&) { return isRegularFile(file); })
             .value_or(true);
     dragMoveEvent(event);
 }
@@ -706,7 +706,7 @@ bool Varnel_Entier::selectInputFile(const QString& path, const QString& title,
     listing_.drop(fileLook_);
     fileLook_ = listing_.request<Look>(
         path,
-        [path](const PathWalk&) {
+        [path](const contour::PathWalk&) {
             Look look;
             look.regular = isRegularFile(path, &look.reason);
             look.onDisk = contour::nameOnDisk(path);

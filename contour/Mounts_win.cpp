@@ -4,13 +4,15 @@
 // Windows' volumes, from a path's own text: its drive letter, or the root of the network share
 // it names. No list of drives is read (Wine's waits on a drive that does not answer).
 
-#include "window/Mounts.h"
+#include "contour/Mounts.h"
+
+#include <QFileInfo>
 
 #include <utility>
 
 using namespace Qt::StringLiterals;
 
-namespace window {
+namespace contour {
 
 namespace {
 
@@ -41,7 +43,7 @@ std::shared_ptr<const Mounts> Mounts::now()
 
 Mounts::Volume Mounts::holding(const QString& realPath) const
 {
-    return {rootOf(realPath), 0};
+    return {rootOf(realPath), 0, {}, {}, "/", 0};
 }
 
 bool Mounts::isMountPoint(const QString& path) const
@@ -59,4 +61,18 @@ PathWalk PathWalk::of(const QString& path)
 
 void PathWalk::followOn(const Mounts&) {}
 
-} // namespace window
+const Mounts::Volume* Mounts::ofDevice(quint64) const
+{
+    return nullptr;
+}
+
+// Symbolic links, which Windows has too; a shortcut (.lnk) is a file.
+QString PathWalk::toFile(const QString& path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; depth < 40 && info.isSymbolicLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymbolicLink() ? path : info.filePath();
+}
+
+} // namespace contour

@@ -3,7 +3,7 @@
 
 // The mount table of Linux, read through libmount; paths followed with lstat and readlink.
 
-#include "window/Mounts.h"
+#include "contour/Mounts.h"
 
 #include "contour/SystemName.h"
 
@@ -12,18 +12,19 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
-#include <libmount/libmount.h>
+#include <libmount.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
-namespace window {
+namespace contour {
 
 namespace {
 
@@ -37,22 +38,31 @@ bool isUnder(const QString& path, const QString& root)
     return path == root || (path.startsWith(root) && path.at(root.size()) == u'/');
 }
 
-std::vector<Mounts::Volume> readTable()
+QByteArray text(const char* value, const char* otherwise = "")
+{
+    return QByteArray(value ? value : otherwise);
+}
+
+std::vector<Mounts::Volume> readTable(const QString& file)
 {
     std::vector<Mounts::Volume> volumes;
-    libmnt_table* const table = mnt_new_table_from_file("/proc/self/mountinfo");
+    libmnt_table* const table = mnt_new_table_from_file(QFile::encodeName(file).constData());
     if (table) {
         libmnt_iter* const iter = mnt_new_iter(MNT_ITER_FORWARD);
         libmnt_fs* fs = nullptr;
         while (iter && mnt_table_next_fs(table, iter, &fs) == 0) {
-            if (const char* const target = mnt_fs_get_target(fs))
-                volumes.push_back({QFile::decodeName(target), quint64(mnt_fs_get_id(fs))});
+            const char* const target = mnt_fs_get_target(fs);
+            if (!target)
+                continue;
+            volumes.push_back({QFile::decodeName(target), quint64(mnt_fs_get_id(fs)),
+                               text(mnt_fs_get_source(fs)), text(mnt_fs_get_fstype(fs)),
+                               text(mnt_fs_get_root(fs), "/"), quint64(mnt_fs_get_devno(fs))});
         }
         mnt_free_iter(iter);
         mnt_unref_table(table);
     }
     if (volumes.empty())
-        volumes.push_back({u"/"_s, 0});
+        volumes.push_back({u"/"_s, 0, {}, {}, "/", 0});
     return volumes;
 }
 
@@ -67,9 +77,45 @@ QString joined(const QString& folder, const QString& name)
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
 
+// What one part of a path is: a link and where it leads, something else, or nothing that can be
+// looked at (a link whose target cannot be read included).
+struct Part
+{
+    enum Kind
+    {
+        Unseen,
+        Link,
+        Other
+    } kind = Unseen;
+    QByteArray target; // for a link
+    bool unreadableLink = false;
+};
+
+Part lookAt(const QByteArray& name)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(name.constData(), &info) != 0)
+        return {};
+    if (!S_ISLNK(info.st_mode))
+        return {Part::Other, {}};
+    QByteArray target(qsizetype(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+    const ssize_t length = ::readlink(name.constData(), target.data(), size_t(target.size()));
+    if (length < 0 || length >= target.size())
+        return {Part::Unseen, {}, true};
+    target.truncate(length);
+    return {Part::Link, target};
+}
+
 } // namespace
 
 Mounts::Mounts(std::vector<Volume> volumes) : volumes_(std::move(volumes)) {}
+
+Mounts Mounts::fromTable(const QString& file)
+{
+    return Mounts(readTable(file));
+}
 
 // The kernel marks /proc/self/mountinfo, for poll(), each time the table changes: until then the
 // table read last stands, and asking for it costs one poll.
@@ -87,7 +133,7 @@ std::shared_ptr<const Mounts> Mounts::now()
         changed = (::poll(&table, 1, 0) > 0 && (table.revents & (POLLPRI | POLLERR))) || changed;
     }
     if (changed)
-        current = std::make_shared<const Mounts>(readTable());
+        current = std::make_shared<const Mounts>(readTable(u"/proc/self/mountinfo"_s));
     return current;
 }
 
@@ -98,7 +144,7 @@ Mounts::Volume Mounts::holding(const QString& realPath) const
         if (isUnder(realPath, volume.root) && (!best || volume.root.size() >= best->root.size()))
             best = &volume;
     }
-    return best ? *best : Volume{u"/"_s, 0};
+    return best ? *best : Volume{u"/"_s, 0, {}, {}, "/", 0};
 }
 
 bool Mounts::isMountPoint(const QString& path) const
@@ -108,6 +154,15 @@ bool Mounts::isMountPoint(const QString& path) const
             return true;
     }
     return false;
+}
+
+const Mounts::Volume* Mounts::ofDevice(quint64 device) const
+{
+    for (auto volume = volumes_.rbegin(); volume != volumes_.rend(); ++volume) {
+        if (volume->device == device)
+            return &*volume;
+    }
+    return nullptr;
 }
 
 PathWalk PathWalk::of(const QString& path)
@@ -141,16 +196,13 @@ void PathWalk::followOn(const Mounts& mounts)
             resolved = next;
             return;
         }
-        const QByteArray name = contour::systemName(next);
-        struct stat info
-        {
-        };
-        if (::lstat(name.constData(), &info) != 0) {
+        const Part looked = lookAt(systemName(next));
+        if (looked.kind == Part::Unseen) {
             stopped = true;
             return;
         }
         rest.removeFirst();
-        if (!S_ISLNK(info.st_mode)) {
+        if (looked.kind == Part::Other) {
             resolved = next;
             continue;
         }
@@ -158,14 +210,7 @@ void PathWalk::followOn(const Mounts& mounts)
             stopped = true;
             return;
         }
-        QByteArray target(qsizetype(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
-        const ssize_t length = ::readlink(name.constData(), target.data(), size_t(target.size()));
-        if (length < 0 || length >= target.size()) {
-            stopped = true;
-            return;
-        }
-        target.truncate(length);
-        const QString to = contour::fromSystemName(target);
+        const QString to = fromSystemName(looked.target);
         rest = to.split(u'/', Qt::SkipEmptyParts) + rest;
         if (to.startsWith(u'/')) {
             resolved = u"/"_s;
@@ -175,4 +220,21 @@ void PathWalk::followOn(const Mounts& mounts)
     }
 }
 
-} // namespace window
+QString PathWalk::toFile(const QString& path)
+{
+    QByteArray name = systemName(path);
+    for (int depth = 0; depth <= kMostLinks; ++depth) {
+        const Part looked = lookAt(name);
+        if (looked.unreadableLink)
+            return path;
+        if (looked.kind != Part::Link)
+            return depth == 0 ? path : fromSystemName(name);
+        QByteArray target = looked.target;
+        if (!target.startsWith('/')) // relative to the link's folder
+            target.prepend(name.left(name.lastIndexOf('/') + 1));
+        name = target;
+    }
+    return path; // a loop, which looking at it reports
+}
+
+} // namespace contour
