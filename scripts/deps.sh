@@ -188,10 +188,10 @@ place_builds() {
   esac
 }
 
-# Whether warnings stop the tests' builds, ON or OFF, in WERROR. They do on the releases CI proves
-# (Debian 12 and 13). Elsewhere (Debian testing, Ubuntu…) a newer Qt or compiler warns of what
-# these releases do not: the warnings are shown, the build goes on, and this is said once.
-# VARNEL_WERROR=ON or OFF decides instead.
+# Whether warnings stop the tests' builds, ON or OFF, in WERROR. They do on the releases CI holds
+# to them (Debian 12 and 13). Elsewhere (Debian testing, which CI tries too, Ubuntu…) a newer Qt
+# or compiler may warn of what these releases do not: the warnings are shown, the build goes on,
+# and this is said once. VARNEL_WERROR=ON or OFF decides instead.
 choose_werror() {
   if [ -n "${VARNEL_WERROR:-}" ]; then
     WERROR="$VARNEL_WERROR"
@@ -206,9 +206,9 @@ choose_werror() {
   debian/bookworm | debian/trixie) WERROR=ON ;;
   *)
     WERROR=OFF
-    echo "Système ${system:-inconnu} ${version:-} : la CI n'éprouve pas celui-ci, les avertissements" \
-      "du compilateur s'affichent sans arrêter la construction (VARNEL_WERROR=ON pour qu'ils" \
-      "l'arrêtent)." >&2
+    echo "Système ${system:-inconnu} ${version:-} : les avertissements du compilateur" \
+      "s'affichent sans arrêter la construction, comme la CI le fait hors de Debian 12 et 13" \
+      "(VARNEL_WERROR=ON pour qu'ils l'arrêtent)." >&2
     ;;
   esac
 }
