@@ -45,21 +45,13 @@ template <typename Read> std::optional<QByteArray> attributeBytes(Read read)
     return std::nullopt;
 }
 
-// Whether an error says that a file system keeps no such thing as was asked of it: no modes or
-// owners (FAT through fusefat), no extended attributes (FAT, many shares, whose list of them a
-// server may even answer with EIO). The new contents then keep all there is to keep.
-bool keepsNone(int error, int fd)
-{
-    return error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP ||
-           (error == EIO && isShared(fd));
-}
-
 // The names of the extended attributes; none on a file system that keeps none.
-template <typename List> std::optional<QList<QByteArray>> attributeNames(List list, int fd)
+template <typename List>
+std::optional<QList<QByteArray>> attributeNames(List list, const Medium& medium)
 {
     const auto listed = attributeBytes(list);
     if (!listed)
-        return keepsNone(errno, fd) ? std::optional(QList<QByteArray>{}) : std::nullopt;
+        return keepsNone(medium, errno) ? std::optional(QList<QByteArray>{}) : std::nullopt;
     QList<QByteArray> names = listed->split('\0');
     names.removeAll(QByteArray());
     return names;
@@ -68,12 +60,12 @@ template <typename List> std::optional<QList<QByteArray>> attributeNames(List li
 // The earlier file's access control list (through libacl, which keeps the mode's group bits its
 // mask) and its other extended attributes given to the new contents, and those the new file took
 // from its folder removed; false when one of them could not be.
-bool keepAttributes(const QByteArray& from, int to)
+bool keepAttributes(const QByteArray& from, int to, const Medium& medium)
 {
-    const auto earlier =
-        attributeNames([&](char* list, size_t size) { return ::listxattr(from, list, size); }, to);
-    const auto made =
-        attributeNames([&](char* list, size_t size) { return ::flistxattr(to, list, size); }, to);
+    const auto earlier = attributeNames(
+        [&](char* list, size_t size) { return ::listxattr(from, list, size); }, medium);
+    const auto made = attributeNames(
+        [&](char* list, size_t size) { return ::flistxattr(to, list, size); }, medium);
     if (!earlier || !made)
         return false;
     if (earlier->isEmpty() && made->isEmpty())
@@ -117,12 +109,13 @@ bool keepAttributes(const QByteArray& from, int to)
 bool keepIdentity(const Target& target, int fd, const struct stat& made)
 {
     // Owner first: changing it clears the set-id bits that the mode then puts back.
+    const Medium& medium = target.medium();
     if ((made.st_uid != target.info.st_uid || made.st_gid != target.info.st_gid) &&
-        ::fchown(fd, target.info.st_uid, target.info.st_gid) != 0 && !keepsNone(errno, fd))
+        ::fchown(fd, target.info.st_uid, target.info.st_gid) != 0 && !keepsNone(medium, errno))
         return false;
-    if (::fchmod(fd, target.info.st_mode & 07777) != 0 && !keepsNone(errno, fd))
+    if (::fchmod(fd, target.info.st_mode & 07777) != 0 && !keepsNone(medium, errno))
         return false;
-    return keepAttributes(target.name, fd);
+    return keepAttributes(target.path, fd, medium);
 }
 
 } // namespace contour::detail

@@ -6,8 +6,8 @@
 #include "contour/Construction.h"
 #include "contour/DatReader.h"
 #include "contour/DatWriter.h"
-#include "contour/FileIdentity.h"
-#include "contour/SystemError.h"
+#include "contour/Folder.h"
+#include "contour/Medium.h"
 #include "contour/Title.h"
 
 #include <QDir>
@@ -26,6 +26,30 @@ QString native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
+// A path's folder, as named, and its name.
+struct Split
+{
+    QString folder;
+    QString name;
+};
+
+Split split(const QString& path)
+{
+    qsizetype slash = path.lastIndexOf(u'/');
+#ifdef Q_OS_WIN
+    slash = qMax(slash, path.lastIndexOf(u'\\'));
+#endif
+    if (slash < 0)
+        return {QStringLiteral("."), path};
+    return {slash == 0 ? path.first(1) : path.first(slash), path.sliced(slash + 1)};
+}
+
+// The keys of a file whose folder cannot be opened: by its path's text alone.
+FileKey pathKey(const QString& path)
+{
+    return {0, 0, QDir::cleanPath(QFileInfo(path).absoluteFilePath())};
+}
+
 } // namespace
 
 BatchConversion::BatchConversion(const QStringList& inputs, const QString& outputFolder,
@@ -35,20 +59,15 @@ BatchConversion::BatchConversion(const QStringList& inputs, const QString& outpu
       locale_(locale)
 {
     for (const QString& input : inputs_) {
-        inputsByIdentity_.insert(fileIdentity(input), input);
-        inputsByName_.insert(nameIdentity(input, false), input);
-        inputsByFoldedName_.insert(nameIdentity(input, true), input);
+        const Split where = split(input);
+        if (const auto folder = folders_.of(where.folder)) {
+            inputsByKey_.insert(folder->keyOf(where.name, folder->look(where.name)), input);
+            inputsByName_.insert(folder->nameKey(where.name, false), input);
+            inputsByFoldedName_.insert(folder->nameKey(where.name, true), input);
+        } else {
+            inputsByKey_.insert(pathKey(input), input);
+        }
     }
-}
-
-bool BatchConversion::foldsCaseIn(const QString& folder)
-{
-    const auto known = folding_.constFind(folder);
-    if (known != folding_.cend())
-        return *known;
-    const bool folds = foldsCase(folder);
-    folding_.insert(folder, folds);
-    return folds;
 }
 
 BatchConversion::~BatchConversion() = default;
@@ -80,29 +99,37 @@ std::vector<Conversion> BatchConversion::convertNext()
     buildWholeContour(*state, origin.value());
     const QString name = rewriteTitle(*state, dimensions.value());
 
-    const QString folder = outputFolder_.isEmpty() ? QFileInfo(done.input).path() : outputFolder_;
-    done.output = joinedPath(folder, name);
-    const QString outputIdentity = fileIdentity(done.output);
+    const QString folderPath = outputFolder_.isEmpty() ? split(done.input).folder : outputFolder_;
+    const std::shared_ptr<const Folder> folder = folders_.of(folderPath);
+    done.output = joinedPath(folderPath, name);
     // A stick, an NTFS disk or a share may take « Varnel entier 12 x 180.dat » for the input
-    // « VARNEL ENTIER 12 X 180.DAT »: names are compared as the folder compares them.
-    const bool folds = foldsCaseIn(folder);
-    const QString nameKey = nameIdentity(done.output, folds);
-    if (auto refused = collision(outputIdentity, nameKey, folds, done.output, done.input)) {
+    // « VARNEL ENTIER 12 X 180.DAT »: names are compared as the folder compares them. One look
+    // at the name serves the comparison and the save.
+    const Look look = folder ? folder->look(name) : Look{};
+    const FileKey key = folder ? folder->keyOf(name, look) : pathKey(done.output);
+    const bool folds = folder && folder->foldsCase();
+    const FileKey nameKey = folder ? folder->nameKey(name, folds) : pathKey(done.output);
+    if (auto refused = collision(key, nameKey, folds, done.output, done.input)) {
         done.refusal = std::move(refused);
         return settled();
     }
-    if (auto refused = prepareSave(*state, folder, name)) {
-        done.output = state->Fichier_Out;
-        done.refusal = std::move(refused);
-        checkMedium(folder);
-        return settled();
-    }
+    // What the look found is enough but for a link, which the save follows.
+    auto refused = folder && !look.link ? prepareSave(*state, folderPath, name, look.folder)
+                                        : prepareSave(*state, folderPath, name);
     done.output = state->Fichier_Out;
+    if (refused) {
+        done.refusal = std::move(refused);
+        checkMedium(folderPath);
+        return settled();
+    }
     done.points = state->Nb_Out;
     // Known by its name until it is written, then by what it has become.
-    writtenByIdentity_.insert(outputIdentity, done.input);
+    writtenByKey_.insert(key, done.input);
     writtenByName_.insert(nameKey, done.input);
-    group_.add(done.output, wholeContourBytes(*state, locale_));
+    if (folder)
+        group_.add(folder, name, look, wholeContourBytes(*state, locale_));
+    else
+        group_.add(done.output, wholeContourBytes(*state, locale_));
     inGroup_.push_back(firstTold_ + qsizetype(told_.size()) - 1);
     settle(group_.takeReady());
     return settled();
@@ -139,8 +166,17 @@ void BatchConversion::settleOne(const WriteResult& result)
     const qsizetype number = inGroup_.front();
     Conversion& done = told_.at(std::size_t(number - firstTold_));
     inGroup_.pop_front();
-    if (result.newContentsInPlace())
-        writtenByIdentity_.insert(fileIdentity(done.output), done.input);
+    if (result.newContentsInPlace()) {
+        // What the name has become: told by the save where the system says (Linux).
+        FileKey written{result.device, result.index, {}};
+        if (written.device == 0 && written.index == 0) {
+            const Split where = split(done.output);
+            const auto folder = folders_.of(where.folder);
+            written = folder ? folder->keyOf(where.name, folder->look(where.name))
+                             : pathKey(done.output);
+        }
+        writtenByKey_.insert(written, done.input);
+    }
     if (result.outcome == WriteResult::Outcome::Written) {
         done.note = result.reason;
         done.inPlace = result.inPlace;
@@ -195,27 +231,28 @@ std::vector<Conversion> BatchConversion::settled()
     return told;
 }
 
-std::optional<Message> BatchConversion::collision(const QString& target, const QString& nameKey,
+std::optional<Message> BatchConversion::collision(const FileKey& key, const FileKey& nameKey,
                                                   bool folds, const QString& output,
                                                   const QString& input) const
 {
     const auto refuse = [&output](const QString& reason) {
         return saveMessage(output, 0, WriteResult::refused(reason));
     };
-    const auto found = [](const QHash<QString, QString>& in, const QString& key) {
-        const auto at = in.constFind(key);
-        return at == in.cend() ? std::optional<QString>() : std::optional<QString>(*at);
+    const auto found = [](const QHash<FileKey, QString>& in, const FileKey& at) {
+        const auto where = in.constFind(at);
+        return where == in.cend() ? QString() : *where;
     };
-    if (const auto earlier = found(writtenByIdentity_, target)
-                                 .value_or(found(writtenByName_, nameKey).value_or(QString()));
-        !earlier.isEmpty())
+    QString earlier = found(writtenByKey_, key);
+    if (earlier.isEmpty())
+        earlier = found(writtenByName_, nameKey);
+    if (!earlier.isEmpty())
         return refuse(QStringLiteral("il vient d'être écrit pour « %1 », converti plus tôt, "
                                      "et « %2 » l'aurait remplacé.")
                           .arg(native(earlier), native(input)));
-    const QHash<QString, QString>& names = folds ? inputsByFoldedName_ : inputsByName_;
-    if (const auto source =
-            found(inputsByIdentity_, target).value_or(found(names, nameKey).value_or(QString()));
-        !source.isEmpty())
+    QString source = found(inputsByKey_, key);
+    if (source.isEmpty())
+        source = found(folds ? inputsByFoldedName_ : inputsByName_, nameKey);
+    if (!source.isEmpty())
         return refuse(QStringLiteral("c'est « %1 », un des fichiers à convertir, que « %2 » "
                                      "aurait remplacé.")
                           .arg(native(source), native(input)));

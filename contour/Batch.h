@@ -4,6 +4,7 @@
 #pragma once
 
 #include "contour/FileWrite.h"
+#include "contour/Folder.h"
 #include "contour/Message.h"
 #include "contour/WorkingState.h"
 
@@ -63,12 +64,10 @@ public:
     std::optional<Gone> mediumGone() const { return gone_; }
 
 private:
-    // Why the output, known by its identity and by its name's in its folder (compared as that
-    // folder compares names), may not be written for that input, if it may not.
-    std::optional<Message> collision(const QString& identity, const QString& nameKey, bool folds,
+    // Why the output, known by its key and by its name's in its folder (compared as that folder
+    // compares names), may not be written for that input, if it may not.
+    std::optional<Message> collision(const FileKey& key, const FileKey& nameKey, bool folds,
                                      const QString& output, const QString& input) const;
-    // Whether the output folder compares names without regard to case, asked once per folder.
-    bool foldsCaseIn(const QString& folder);
     void settle(const std::vector<WriteResult>& results);
     std::vector<Conversion> settled();
     void settleOne(const WriteResult& result);
@@ -84,12 +83,12 @@ private:
     // One working state for the run, as the window has one: each load and generation overwrites
     // what it uses.
     std::unique_ptr<WorkingState> state_ = std::make_unique<WorkingState>();
-    QHash<QString, QString> inputsByIdentity_;
-    QHash<QString, QString> inputsByName_;       // names as they are
-    QHash<QString, QString> inputsByFoldedName_; // names without regard to case
-    QHash<QString, QString> writtenByIdentity_;  // output identity → the input it came from
-    QHash<QString, QString> writtenByName_;      // output name key → the input it came from
-    QHash<QString, bool> folding_;               // output folder → whether it folds case
+    Folders folders_; // each folder of the run opened once
+    QHash<FileKey, QString> inputsByKey_;
+    QHash<FileKey, QString> inputsByName_;       // names as they are
+    QHash<FileKey, QString> inputsByFoldedName_; // names without regard to case
+    QHash<FileKey, QString> writtenByKey_;       // output key → the input it came from
+    QHash<FileKey, QString> writtenByName_;      // output name key → the input it came from
     std::optional<Gone> gone_;
     QHash<QString, bool> goneFolders_; // asked since, folder → whether its medium had gone too
     WriteGroup group_;

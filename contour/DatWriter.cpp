@@ -67,17 +67,28 @@ std::optional<QString> windowsNameProblem(const QString& fileName)
 
 namespace {
 
-// Causes that can be seen from the names alone, told in French.
-std::optional<QString> obstacle(const QString& path, const QString& fileName)
+// Causes that can be seen from the name alone, told in French.
+std::optional<QString> nameObstacle(const QString& fileName)
 {
     if (fileName.isEmpty())
         return QStringLiteral("aucun nom de fichier n'est donné.");
     // Held to on every system: a file saved on a USB stick, an NTFS disk or a share under a name
     // Windows cannot open is lost to whoever opens it there.
-    if (auto problem = windowsNameProblem(fileName))
+    return windowsNameProblem(fileName);
+}
+
+QString isAFolder()
+{
+    return QStringLiteral("ce nom est celui d'un dossier.");
+}
+
+// Causes that can be seen from the names and what they lead to, told in French.
+std::optional<QString> obstacle(const QString& path, const QString& fileName)
+{
+    if (auto problem = nameObstacle(fileName))
         return problem;
     if (pathKind(path) == PathKind::Folder)
-        return QStringLiteral("ce nom est celui d'un dossier.");
+        return isAFolder();
     const QString folder = absoluteFolder(path);
     switch (pathKind(folder)) {
     case PathKind::Missing:
@@ -98,6 +109,18 @@ std::optional<Message> prepareSave(WorkingState& state, const QString& folderPat
 {
     state.Fichier_Out = joinedPath(folderPath, fileName);
     if (const auto reason = obstacle(state.Fichier_Out, fileName))
+        return saveMessage(state.Fichier_Out, state.Nb_Out, WriteResult::refused(*reason));
+    return std::nullopt;
+}
+
+std::optional<Message> prepareSave(WorkingState& state, const QString& folderPath,
+                                   const QString& fileName, bool nameIsAFolder)
+{
+    state.Fichier_Out = joinedPath(folderPath, fileName);
+    std::optional<QString> reason = nameObstacle(fileName);
+    if (!reason && nameIsAFolder)
+        reason = isAFolder();
+    if (reason)
         return saveMessage(state.Fichier_Out, state.Nb_Out, WriteResult::refused(*reason));
     return std::nullopt;
 }

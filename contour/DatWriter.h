@@ -34,6 +34,10 @@ Message saveWholeContour(WorkingState& state, const QString& folderPath, const Q
 // that the file cannot be written.
 std::optional<Message> prepareSave(WorkingState& state, const QString& folderPath,
                                    const QString& fileName);
+// The same where the folder is known to be one, and one look at the name there has told whether
+// it is a folder: the names alone are checked, and nothing is asked of the system.
+std::optional<Message> prepareSave(WorkingState& state, const QString& folderPath,
+                                   const QString& fileName, bool nameIsAFolder);
 
 // The title of the box that says the new contents are in place but not confirmed.
 inline constexpr char16_t kUnconfirmedSaveTitle[] = u"Sauvegarde non confirmée";

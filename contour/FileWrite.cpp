@@ -15,13 +15,17 @@ namespace contour {
 
 namespace detail {
 
-QString besideName(const QString& folder, qint64 process, const QString& kind)
+QString ownName(qint64 process, const QString& kind)
 {
-    return QStringLiteral("%1/.varnel-%2-%3.%4")
-        .arg(folder)
+    return QStringLiteral(".varnel-%1-%2.%3")
         .arg(process)
         .arg(QRandomGenerator::system()->generate64(), 16, 16, QChar(u'0'))
         .arg(kind);
+}
+
+QString besideName(const QString& folder, qint64 process, const QString& kind)
+{
+    return folder + u'/' + ownName(process, kind);
 }
 
 bool isLeftoverName(QStringView name)

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "contour/Folder.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -32,6 +34,9 @@ struct WriteResult
     // attributes a new file could not take): a kill meanwhile may have left it half-written, and
     // a refusal then may have too.
     bool inPlace = false;
+    // The file that now has the name, where the system says which (Linux): its device and inode.
+    quint64 device = 0;
+    quint64 index = 0;
 
     static WriteResult written() { return {}; }
     static WriteResult refused(QString why) { return {Outcome::Refused, std::move(why), false}; }
@@ -99,6 +104,10 @@ public:
     WriteGroup& operator=(const WriteGroup&) = delete;
 
     void add(const QString& path, const QByteArray& bytes);
+    // A name in a folder open already, with what one look found there: no further look at the
+    // name (a link is followed from there).
+    void add(const std::shared_ptr<const Folder>& folder, const QString& name, const Look& look,
+             const QByteArray& bytes);
     // The results known so far, of the files in the order added; none is given twice.
     std::vector<WriteResult> takeReady();
     // Confirms what is still waiting: the results not taken yet, in the order added.

@@ -26,6 +26,8 @@ WriteResult writeFile(const QString& target, const QByteArray& bytes,
 // other run can have: two runs into one shared folder may have the same process number (each
 // the first of its container), or run on two machines.
 QString besideName(const QString& folder, qint64 process, const QString& kind);
+// The same name alone, without its folder.
+QString ownName(qint64 process, const QString& kind);
 // Whether a name is one that besideName gives for new contents, which a later save clears when
 // no running program holds it.
 bool isLeftoverName(QStringView name);

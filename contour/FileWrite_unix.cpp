@@ -10,6 +10,7 @@
 #include "contour/FileWrite_p.h"
 #include "contour/FileWrite_unix_p.h"
 #include "contour/SystemError.h"
+#include "contour/Mounts.h"
 #include "contour/SystemName.h"
 
 #include <algorithm>
@@ -28,7 +29,6 @@
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -38,8 +38,48 @@ namespace contour {
 namespace detail {
 
 Target::Target(const QString& path)
-    : name(systemName(path)), folder(absoluteFolder(path)), folderName(systemName(folder))
 {
+    const QString file = PathWalk::toFile(path);
+    folderPath = absoluteFolder(file);
+    const QString fileName = file.sliced(file.lastIndexOf(u'/') + 1);
+    name = systemName(fileName);
+    this->path = systemName(file);
+    folder = Folder::open(folderPath);
+    if (!folder) {
+        folderError = errno;
+        return;
+    }
+    take(folder->look(fileName));
+}
+
+Target::Target(std::shared_ptr<const Folder> in, const QString& fileName, const Look& look)
+    : folder(std::move(in)), folderPath(folder->path()), name(systemName(fileName)),
+      path(folder->systemPath() + '/' + name)
+{
+    take(look);
+}
+
+void Target::take(const Look& look)
+{
+    if (look.exists() && !look.link) {
+        exists = true;
+        info = look.info;
+        return;
+    }
+    if (!look.link) {
+        lookError = look.error == ENOENT ? 0 : look.error;
+        return;
+    }
+    // A link still: one that loops, which looking through it says.
+    if (::fstatat(folderFd(), name.constData(), &info, 0) == 0)
+        exists = true;
+    else if (errno != ENOENT)
+        lookError = errno;
+}
+
+const Medium& Target::medium() const
+{
+    return folder->medium();
 }
 
 QString sentence(const QString& reason)
@@ -99,59 +139,50 @@ enum class Way
     InPlace
 };
 
-// How the target can be saved; a refusal when it cannot be.
-namespace {
-
-// Whether a failure to look a name up, in a folder that answers, is the medium refusing the name
-// itself: said as invalid, or, by a medium that answers EIO to it (fusefat from 0.3), a name
-// with a character that FAT, NTFS and Windows forbid.
-bool nameRefused(const Target& target, int error)
+// How the target can be saved; a refusal when it cannot be. Whether files can be made in its
+// folder is asked once a group (known).
+std::optional<WriteResult> chooseWay(Target& target, Way& way, KnownFolders* known)
 {
-    if (error != EINVAL && error != EILSEQ && error != EIO)
-        return false;
-    struct stat folder
-    {
-    };
-    if (::stat(target.folderName.constData(), &folder) != 0)
-        return false;
-    if (error != EIO)
-        return true;
-    const QByteArray name = target.name.mid(target.name.lastIndexOf('/') + 1);
-    return std::any_of(name.begin(), name.end(), [](char c) {
-        return (static_cast<unsigned char>(c) < 32) ||
-               std::string_view("<>:\"\\|?*").find(c) != std::string_view::npos;
-    });
-}
-
-} // namespace
-
-std::optional<WriteResult> chooseWay(Target& target, Way& way)
-{
-    if (::stat(target.name.constData(), &target.info) == 0) {
-        target.exists = true;
-    } else if (errno != ENOENT) { // a link loop, a folder that cannot be searched, a failing disk
-        const int error = errno;
-        if (nameRefused(target, error))
+    if (!target.folder) { // the folder is missing, or cannot be looked at
+        if (target.folderError == ENOENT)
+            return WriteResult::refused(
+                folderRefused(target.folderPath, systemReason(target.folderError)));
+        return WriteResult::refused(cannotLook(systemReason(target.folderError)));
+    }
+    if (target.lookError != 0) { // a link loop, a folder that cannot be searched, a failing disk
+        struct stat folder
+        {
+        };
+        const int error = lookUpError(target.lookError, ::fstat(target.folderFd(), &folder) == 0,
+                                      target.name);
+        if (error == EILSEQ)
             return WriteResult::refused(sentence(systemReason(EILSEQ)));
         return WriteResult::refused(cannotLook(systemReason(error)));
     }
     if (target.exists && !S_ISREG(target.info.st_mode))
         return WriteResult::refused(notRegular());
-    const bool folderWritable = ::access(target.folderName.constData(), W_OK) == 0;
-    const int folderError = errno;
+    int folderError = 0;
+    const FileKey folderKey = target.folder->key();
+    if (known && known->writable.contains(folderKey)) {
+        folderError = known->writable.value(folderKey);
+    } else {
+        folderError = ::faccessat(target.folderFd(), ".", W_OK, 0) == 0 ? 0 : errno;
+        if (known)
+            known->writable.insert(folderKey, folderError);
+    }
     if (!target.exists) {
-        if (!folderWritable)
-            return WriteResult::refused(folderRefused(target.folder, systemReason(folderError)));
+        if (folderError != 0)
+            return WriteResult::refused(folderRefused(target.folderPath, systemReason(folderError)));
         way = Way::Replace;
         return std::nullopt;
     }
-    if (::access(target.name.constData(), W_OK) != 0) {
+    if (::faccessat(target.folderFd(), target.name.constData(), W_OK, 0) != 0) {
         const int error = errno;
-        if (!folderWritable)
-            return WriteResult::refused(folderRefused(target.folder, systemReason(folderError)));
+        if (folderError != 0)
+            return WriteResult::refused(folderRefused(target.folderPath, systemReason(folderError)));
         return WriteResult::refused(existingRefused(systemReason(error)));
     }
-    way = folderWritable && target.info.st_nlink == 1 ? Way::Replace : Way::InPlace;
+    way = folderError == 0 && target.info.st_nlink == 1 ? Way::Replace : Way::InPlace;
     return std::nullopt;
 }
 
@@ -175,18 +206,11 @@ Prepared prepareReplacement(const Target& target, const QByteArray& bytes)
             prepared.inPlace = true;
         else
             prepared.refusal =
-                WriteResult::refused(folderRefused(target.folder, systemReason(error)));
-        return prepared;
-    }
-    struct stat created
-    {
-    };
-    if (::fstat(made.fd, &created) != 0) {
-        prepared.refusal = WriteResult::refused(discarded(made, sentence(systemReason(errno))));
+                WriteResult::refused(folderRefused(target.folderPath, systemReason(error)));
         return prepared;
     }
     // What the replacement could not keep, writing in place keeps.
-    if (target.exists && !keepIdentity(target, made.fd, created)) {
+    if (target.exists && !keepIdentity(target, made.fd, made.made)) {
         discarded(made, QString());
         prepared.inPlace = true;
         return prepared;
@@ -200,38 +224,11 @@ Prepared prepareReplacement(const Target& target, const QByteArray& bytes)
     return prepared;
 }
 
-} // namespace
-
-std::optional<qint64> freeSpace(int fd)
-{
-    struct statvfs room
-    {
-    };
-    // A file system that gives no size (fusefat, some shares) says nothing of its free space.
-    if (::fstatvfs(fd, &room) != 0 || room.f_blocks == 0)
-        return std::nullopt;
-    const qint64 unit = qint64(room.f_frsize ? room.f_frsize : room.f_bsize);
-    return qint64(room.f_bavail) * unit;
-}
-
-int writeError(int fd, int error, qint64 size)
-{
-    // SFTP says a full disk as a mere failure, which sshfs gives as EIO.
-    if (error == EIO) {
-        const std::optional<qint64> free = freeSpace(fd);
-        if (free && *free < size + 4096)
-            return ENOSPC;
-    }
-    return error;
-}
-
-namespace {
-
 // --- Writing in place
 
 // Room for the new contents before anything is written over: the process's file-size limit,
 // then the space itself, reserved where the file system can, else looked up.
-std::optional<QString> makeRoom(int fd, const QString& folder, qint64 size, qint64 earlierSize)
+std::optional<QString> makeRoom(int fd, qint64 size, qint64 earlierSize)
 {
     rlimit limit{};
     if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
@@ -243,7 +240,6 @@ std::optional<QString> makeRoom(int fd, const QString& folder, qint64 size, qint
         return std::nullopt;
     if (errno != EOPNOTSUPP && errno != ENOSYS)
         return sentence(systemReason(errno));
-    Q_UNUSED(folder);
     const std::optional<qint64> free = freeSpace(fd);
     // One block more than the growth: the last block of the earlier contents may be full.
     if (free && *free < size - earlierSize + 4096)
@@ -255,7 +251,8 @@ std::optional<QString> makeRoom(int fd, const QString& folder, qint64 size, qint
 // group, mode and attributes.
 WriteResult writeInPlace(const Target& target, const QByteArray& bytes, SaveGate* gate)
 {
-    const int fd = ::open(target.name.constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(target.folderFd(), target.name.constData(),
+                            O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return WriteResult::refused(existingRefused(systemReason(errno)));
     const auto fail = [fd](const QString& reason) {
@@ -269,7 +266,7 @@ WriteResult writeInPlace(const Target& target, const QByteArray& bytes, SaveGate
         return fail(sentence(systemReason(errno)));
     if (!S_ISREG(info.st_mode))
         return fail(notRegular());
-    if (const auto refused = makeRoom(fd, target.folder, bytes.size(), info.st_size))
+    if (const auto refused = makeRoom(fd, bytes.size(), info.st_size))
         return fail(*refused);
 
     const auto damaged = [&fail](int error) {
@@ -297,26 +294,30 @@ WriteResult writeInPlace(const Target& target, const QByteArray& bytes, SaveGate
         return damaged(errno);
     if (const int error = syncFile(fd))
         return damaged(error);
+    sendOut(target.medium());
     WriteResult result = ::close(fd) == 0
                              ? WriteResult::written()
                              : WriteResult::unconfirmed(placedNotConfirmed(systemReason(errno)));
     result.inPlace = true;
+    result.device = quint64(info.st_dev);
+    result.index = quint64(info.st_ino);
     return result;
 }
 
 } // namespace
 
 std::optional<WriteResult> begin(Target& target, const QByteArray& bytes, Replacement& made,
-                                 QSet<QByteArray>* cleared, SaveGate* gate)
+                                 KnownFolders* known, SaveGate* gate)
 {
     Way way = Way::Replace;
-    if (auto refusal = chooseWay(target, way))
+    if (auto refusal = chooseWay(target, way, known))
         return refusal;
     if (way == Way::Replace) {
-        if (!cleared || !cleared->contains(target.folderName)) {
-            clearLeftovers(target.folderName);
-            if (cleared)
-                cleared->insert(target.folderName);
+        const FileKey folder = target.folder->key();
+        if (!known || !known->cleared.contains(folder)) {
+            clearLeftovers(*target.folder);
+            if (known)
+                known->cleared.insert(folder);
         }
         Prepared prepared = prepareReplacement(target, bytes);
         if (prepared.refusal)
@@ -331,13 +332,6 @@ std::optional<WriteResult> begin(Target& target, const QByteArray& bytes, Replac
 
 std::optional<WriteResult> place(const Target& target, Replacement& made)
 {
-    struct stat written
-    {
-    };
-    if (::fstat(made.fd, &written) != 0)
-        return WriteResult::refused(discarded(made, sentence(systemReason(errno))));
-    if (written.st_size != made.size)
-        return WriteResult::refused(discarded(made, u"l'écriture est restée incomplète."_s));
     if (auto refusal = renameOver(target, made))
         return WriteResult::refused(discarded(made, *refusal));
     return std::nullopt;
@@ -347,11 +341,14 @@ WriteResult settle(Replacement& made, int folderError)
 {
     const int closed = ::close(made.fd) == 0 ? 0 : errno;
     made.fd = -1;
+    WriteResult result = WriteResult::written();
     if (folderError != 0)
-        return WriteResult::unconfirmed(placedNotConfirmed(systemReason(folderError)));
-    if (closed != 0)
-        return WriteResult::unconfirmed(placedNotConfirmed(systemReason(closed)));
-    return WriteResult::written();
+        result = WriteResult::unconfirmed(placedNotConfirmed(systemReason(folderError)));
+    else if (closed != 0)
+        result = WriteResult::unconfirmed(placedNotConfirmed(systemReason(closed)));
+    result.device = quint64(made.made.st_dev);
+    result.index = quint64(made.made.st_ino);
+    return result;
 }
 
 std::optional<std::thread> startThread(std::function<void()> work)
@@ -380,11 +377,16 @@ WriteResult writeFile(const QString& path, const QByteArray& bytes,
     if (const int error = syncFile(made.fd))
         return WriteResult::refused(
             discarded(made, notConfirmed(systemReason(writeError(made.fd, error, bytes.size())))));
+    // Where the driver's syncs stop at the device's cache, the new contents reach the device
+    // before they take the earlier file's place, and the new name before it is told.
+    sendOut(target.medium());
     if (gate && !gate->enter())
         return WriteResult::refused(discarded(made, abandoned()));
     if (auto refusal = place(target, made))
         return *refusal;
-    return settle(made, syncFolder(target.folderName, made.fd));
+    WriteResult result = settle(made, syncFolder(target.folderFd(), made.fd));
+    sendOut(target.medium());
+    return result;
 }
 
 } // namespace detail

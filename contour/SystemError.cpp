@@ -12,9 +12,6 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
-#else
-#include <dirent.h>
-#include <sys/statvfs.h>
 #endif
 
 using namespace Qt::StringLiterals;
@@ -125,44 +122,6 @@ QString systemReason(int error)
     }
 }
 
-#ifndef Q_OS_WIN
-
-std::optional<QString> mediumGone(const QString& folder)
-{
-    // Asked of the medium itself: its free space and the folder's listing, which no cache of the
-    // kernel answers in its place (a folder's own attributes may be kept a while).
-    const QByteArray name = systemName(folder);
-    struct statvfs room
-    {
-    };
-    int error = 0;
-    if (::statvfs(name.constData(), &room) != 0) {
-        error = errno;
-    } else if (DIR* const listing = ::opendir(name.constData())) {
-        ::closedir(listing);
-        return std::nullopt;
-    } else {
-        error = errno;
-    }
-    switch (error) {
-    case ENOTCONN: // a FUSE driver or a share's connection gone
-    case ENODEV:
-    case ENXIO:
-    case EIO: // a stick pulled out under the kernel's own driver
-#ifdef ENOMEDIUM
-    case ENOMEDIUM:
-#endif
-    case ESHUTDOWN:
-    case EHOSTDOWN:
-    case ETIMEDOUT:
-        return systemReason(error);
-    default:
-        return std::nullopt;
-    }
-}
-
-#endif
-
 #ifdef Q_OS_WIN
 
 namespace {
@@ -236,26 +195,6 @@ QString windowsReason(unsigned long error)
         return QStringLiteral("la mémoire manque");
     default:
         return QStringLiteral("erreur Windows n° %1").arg(error);
-    }
-}
-
-std::optional<QString> mediumGone(const QString& folder)
-{
-    if (GetFileAttributesW(win32Path(folder).c_str()) != INVALID_FILE_ATTRIBUTES)
-        return std::nullopt;
-    const DWORD error = GetLastError();
-    switch (error) {
-    case ERROR_NOT_READY:
-    case ERROR_DEVICE_NOT_CONNECTED:
-    case ERROR_BAD_NETPATH:
-    case ERROR_NETNAME_DELETED:
-    case ERROR_UNEXP_NET_ERR:
-    case ERROR_SEM_TIMEOUT:
-    case ERROR_NETWORK_UNREACHABLE:
-    case ERROR_BAD_NET_NAME:
-        return windowsReason(error);
-    default:
-        return std::nullopt;
     }
 }
 

@@ -5,7 +5,6 @@
 
 #include <QString>
 
-#include <optional>
 #include <string>
 
 namespace contour {
@@ -13,11 +12,6 @@ namespace contour {
 // The reason behind a system error number (errno), in French. Never the system's own text, which
 // follows the system's language: an unusual error is given by its number.
 QString systemReason(int error);
-
-// Why the medium that holds a folder has gone (a stick pulled out, a disk switched off, a share
-// lost), when looking at the folder itself says so; nothing while it answers, or when only the
-// folder is missing.
-std::optional<QString> mediumGone(const QString& folder);
 
 #ifdef Q_OS_WIN
 // The reason behind a Windows error code (GetLastError), in French, on the same terms.

@@ -7,7 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include "contour/SystemError.h"
+
+#include <QStringList>
+
+#include <windows.h>
+#else
 #include <cerrno>
 
 #include <sys/stat.h>
@@ -169,6 +175,33 @@ PathKind pathKind(const QString& path)
     if (::stat(systemName(path).constData(), &info) != 0)
         return PathKind::Missing;
     return S_ISDIR(info.st_mode) ? PathKind::Folder : PathKind::Other;
+#endif
+}
+
+QString nameOnDisk(const QString& path)
+{
+#ifdef Q_OS_WIN
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QStringList parts = absolute.split(u'/');
+    // The root stays as given: "C:" or "//serveur/partage".
+    qsizetype first = 1;
+    if (absolute.startsWith(u"//"))
+        first = qMin<qsizetype>(4, parts.size());
+    QString done = parts.mid(0, first).join(u'/');
+    for (qsizetype i = first; i < parts.size(); ++i) {
+        const QString next = done + u'/' + parts.at(i);
+        WIN32_FIND_DATAW found{};
+        const HANDLE search = parts.at(i).contains(u'*') || parts.at(i).contains(u'?')
+                                  ? INVALID_HANDLE_VALUE
+                                  : FindFirstFileW(win32Path(next).c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) // the rest does not exist: as given
+            return done + u'/' + parts.mid(i).join(u'/');
+        FindClose(search);
+        done += u'/' + QString::fromWCharArray(found.cFileName);
+    }
+    return done;
+#else
+    return path;
 #endif
 }
 

@@ -33,4 +33,9 @@ enum class PathKind
 };
 PathKind pathKind(const QString& path);
 
+// The path as the system stores it, with "/" separators: on Windows each name in the case it has
+// on disk and short names (VARNEL~1.DAT) in their long form, as far as the path exists; elsewhere
+// the path itself.
+QString nameOnDisk(const QString& path);
+
 } // namespace contour

@@ -9,6 +9,7 @@
 #include "contour/FileWrite_unix_p.h"
 
 #include "contour/FileWrite_p.h"
+#include "contour/Folder.h"
 #include "contour/SystemError.h"
 #include "contour/SystemName.h"
 
@@ -34,50 +35,51 @@ namespace {
 // save waits for its flush, and far more than the clocks of two machines differ.
 constexpr std::time_t kSureToBeLeftOver = 24 * 60 * 60;
 
-bool sameFile(const struct stat& a, dev_t device, ino_t inode)
+bool sameFile(const struct stat& a, const struct stat& b)
 {
-    return a.st_dev == device && a.st_ino == inode;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Whether the name still leads to the run's own file.
+int folderOf(const Replacement& made)
+{
+    return made.folder ? made.folder->descriptor() : AT_FDCWD;
+}
+
+// Whether the name still leads to the run's own file; its size then in named.
+bool namesOwnFile(const Replacement& made, struct stat& named)
+{
+    return !made.temporary.isEmpty() &&
+           ::fstatat(folderOf(made), made.temporary.constData(), &named, AT_SYMLINK_NOFOLLOW) ==
+               0 &&
+           sameFile(named, made.made);
+}
+
 bool namesOwnFile(const Replacement& made)
 {
     struct stat named
     {
     };
-    return !made.temporary.isEmpty() && ::lstat(made.temporary.constData(), &named) == 0 &&
-           sameFile(named, made.device, made.inode);
+    return namesOwnFile(made, named);
 }
 
-QByteArray freshName(const Target& target)
+QByteArray freshName()
 {
     static const pid_t self = ::getpid();
-    return systemName(besideName(target.folder, self, u"tmp"_s));
-}
-
-bool learnIdentity(Replacement& made)
-{
-    struct stat opened
-    {
-    };
-    if (::fstat(made.fd, &opened) != 0)
-        return false;
-    made.device = opened.st_dev;
-    made.inode = opened.st_ino;
-    return true;
+    return systemName(ownName(self, u"tmp"_s));
 }
 
 // A file without a name in the target's folder; an error number, or -1 where the file system
 // does not make such files.
 int createUnnamed(const Target& target, Replacement& made, mode_t mode)
 {
-    made.fd = ::open(target.folderName.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (!target.medium().unnamedFiles)
+        return -1;
+    made.fd = ::openat(target.folderFd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (made.fd < 0)
-        return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOSYS ? -1
-                                                                                            : errno;
+        return makesNoUnnamedFile(errno) ? -1 : errno;
     // Nothing can reach it before it is named; locked, it stays out of reach once named.
     ::flock(made.fd, LOCK_EX | LOCK_NB);
-    if (!learnIdentity(made)) {
+    if (::fstat(made.fd, &made.made) != 0) {
         const int error = errno;
         ::close(made.fd);
         made.fd = -1;
@@ -89,16 +91,16 @@ int createUnnamed(const Target& target, Replacement& made, mode_t mode)
 int createNamed(const Target& target, Replacement& made, mode_t mode)
 {
     for (int tries = 0; tries < 100; ++tries) {
-        made.temporary = freshName(target);
-        made.fd = ::open(made.temporary.constData(),
-                         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, mode);
+        made.temporary = freshName();
+        made.fd = ::openat(target.folderFd(), made.temporary.constData(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, mode);
         if (made.fd < 0) {
             if (errno == EEXIST)
                 continue;
             made.temporary.clear();
             return errno;
         }
-        if (!learnIdentity(made)) {
+        if (::fstat(made.fd, &made.made) != 0) {
             const int error = errno;
             discarded(made, QString());
             return error;
@@ -117,6 +119,7 @@ int createNamed(const Target& target, Replacement& made, mode_t mode)
 
 int createBeside(const Target& target, Replacement& made)
 {
+    made.folder = target.folder.get();
     const mode_t mode = target.exists ? 0600 : 0666;
     const int unnamed = createUnnamed(target, made, mode);
     return unnamed >= 0 ? unnamed : createNamed(target, made, mode);
@@ -124,35 +127,34 @@ int createBeside(const Target& target, Replacement& made)
 
 std::optional<QString> renameOver(const Target& target, Replacement& made)
 {
+    const int folder = target.folderFd();
     if (made.temporary.isEmpty()) {
         // Named just before it takes the target's place: linkat has no way to replace a name.
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(made.fd);
         for (int tries = 0; made.temporary.isEmpty(); ++tries) {
-            const QByteArray name = freshName(target);
+            const QByteArray name = freshName();
             int linked =
-                ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW);
+                ::linkat(AT_FDCWD, self.constData(), folder, name.constData(), AT_SYMLINK_FOLLOW);
             if (linked != 0 && errno == ENOENT) // no /proc: what the file is, by its descriptor
-                linked = ::linkat(made.fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH);
+                linked = ::linkat(made.fd, "", folder, name.constData(), AT_EMPTY_PATH);
             if (linked == 0)
                 made.temporary = name;
             else if (errno != EEXIST || tries == 100)
                 return sentence(systemReason(errno));
         }
     }
-    if (!namesOwnFile(made)) {
+    // One look at the name: it still leads to the run's own file, and the whole of it.
+    struct stat named
+    {
+    };
+    if (!namesOwnFile(made, named)) {
         made.temporary.clear(); // another program's now, if it is anything
         return u"un autre programme a pris la place du fichier temporaire."_s;
     }
-    if (::rename(made.temporary.constData(), target.name.constData()) != 0) {
-        // The new contents stand beside under a name of the program's own, their folder there:
-        // a name that is said not to exist, to be invalid, or not to be allowed when no file has
-        // it yet, is one the medium refuses (a character FAT or exFAT forbids).
-        const int error = errno;
-        if (error == ENOENT || error == EINVAL || error == EILSEQ ||
-            (error == EPERM && !target.exists)) // fusefat's answer; a sticky folder's is for a file
-            return sentence(systemReason(EILSEQ));
-        return sentence(systemReason(error));
-    }
+    if (named.st_size != made.size)
+        return u"l'écriture est restée incomplète."_s;
+    if (::renameat(folder, made.temporary.constData(), folder, target.name.constData()) != 0)
+        return sentence(systemReason(renameError(errno, target.exists)));
     made.temporary.clear();
     return std::nullopt;
 }
@@ -160,20 +162,30 @@ std::optional<QString> renameOver(const Target& target, Replacement& made)
 QString discarded(Replacement& made, const QString& reason)
 {
     QString told = reason;
-    if (namesOwnFile(made) && ::unlink(made.temporary.constData()) != 0 && errno != ENOENT)
-        told = withLeftover(reason, fromSystemName(made.temporary), systemReason(errno));
+    if (namesOwnFile(made) && ::unlinkat(folderOf(made), made.temporary.constData(), 0) != 0 &&
+        errno != ENOENT)
+        told = withLeftover(reason,
+                            (made.folder ? made.folder->path() + u'/' : QString()) +
+                                fromSystemName(made.temporary),
+                            systemReason(errno));
     ::close(made.fd);
     made.fd = -1;
     made.temporary.clear();
     return told;
 }
 
-void clearLeftovers(const QByteArray& folder)
+void clearLeftovers(const Folder& folder)
 {
-    DIR* const dir = ::opendir(folder.constData());
-    if (!dir)
+    const int listed = ::openat(folder.descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
         return;
+    DIR* const dir = ::fdopendir(listed);
+    if (!dir) {
+        ::close(listed);
+        return;
+    }
     const int dirFd = ::dirfd(dir);
+    const bool atOnce = folder.medium().locksSeenByEveryRun;
     const std::time_t now = std::time(nullptr);
     while (const dirent* entry = ::readdir(dir)) {
         if (!isLeftoverName(QString::fromLatin1(entry->d_name)))
@@ -188,9 +200,9 @@ void clearLeftovers(const QByteArray& folder)
         }, named{};
         if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
             ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            (locksSeenByEveryRun(fd) || now - opened.st_mtime >= kSureToBeLeftOver) &&
+            (atOnce || now - opened.st_mtime >= kSureToBeLeftOver) &&
             ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            sameFile(named, opened.st_dev, opened.st_ino))
+            sameFile(named, opened))
             ::unlinkat(dirFd, entry->d_name, 0);
         ::close(fd);
     }

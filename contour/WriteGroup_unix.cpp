@@ -10,7 +10,6 @@
 #include "contour/FileWrite.h"
 
 #include "contour/FileWrite_p.h"
-#include "contour/Mounts.h"
 #include "contour/FileWrite_unix_p.h"
 #include "contour/SystemError.h"
 
@@ -205,7 +204,7 @@ public:
 
     // The file's new contents written beside it, to wait for the group's confirmation; or
     // written in place, or refused, at once.
-    void prepare(const QString& path, const QByteArray& bytes)
+    void prepare(detail::Target target, const QByteArray& bytes)
     {
         // A descriptor for the new contents: where none is free, the group goes to be
         // confirmed, which frees those it holds, and the releasers free the others.
@@ -217,9 +216,8 @@ public:
         if (entries_.empty())
             age_.start();
         ++added_;
-        Entry& entry =
-            entries_.emplace_back(Entry{detail::Target(PathWalk::toFile(path)), {}, {}});
-        entry.result = detail::begin(entry.target, bytes, entry.replacement, &cleared_);
+        Entry& entry = entries_.emplace_back(Entry{std::move(target), {}, {}});
+        entry.result = detail::begin(entry.target, bytes, entry.replacement, &known_);
         if (entry.result) {
             budget_.give(); // written in place or refused: nothing held
         } else {
@@ -303,6 +301,7 @@ private:
         }
         bytes_ = 0;
         waiting_ = 0;
+        known_.writable.clear(); // asked again for the next group
     }
 
     // Under the lock.
@@ -338,7 +337,7 @@ private:
 
     // The caller's own.
     Group entries_;
-    QSet<QByteArray> cleared_; // folders already rid of what killed runs left
+    detail::KnownFolders known_; // what the saves already know of their folders
     qint64 bytes_ = 0;
     QElapsedTimer age_;
     int waiting_ = 0;
@@ -370,7 +369,16 @@ WriteGroup::~WriteGroup() = default;
 
 void WriteGroup::add(const QString& path, const QByteArray& bytes)
 {
-    d_->prepare(path, bytes);
+    d_->prepare(detail::Target(path), bytes);
+}
+
+void WriteGroup::add(const std::shared_ptr<const Folder>& folder, const QString& name,
+                     const Look& look, const QByteArray& bytes)
+{
+    if (look.link)
+        d_->prepare(detail::Target(folder->path() + u'/' + name), bytes);
+    else
+        d_->prepare(detail::Target(folder, name, look), bytes);
 }
 
 std::vector<WriteResult> WriteGroup::takeReady()
@@ -404,33 +412,43 @@ std::vector<WriteResult> WriteGroup::Private::commit(Group& entries)
     QHash<dev_t, int> onDevice;
     for (const Entry& entry : entries) {
         if (waiting(entry))
-            ++onDevice[entry.replacement.device];
+            ++onDevice[entry.replacement.made.st_dev];
     }
     QHash<dev_t, bool> confirmedByOne;
     for (const Entry& entry : entries) {
-        const dev_t device = entry.replacement.device;
+        const dev_t device = entry.replacement.made.st_dev;
         if (waiting(entry) && !confirmedByOne.contains(device))
             confirmedByOne.insert(device, onDevice.value(device) > 1 &&
-                                              oneSyncConfirmsAll(entry.replacement.fd) &&
+                                              confirmsAllByOneSync(entry.target.medium()) &&
                                               ::syncfs(entry.replacement.fd) == 0);
     }
+    const Medium* stopsAtTheCache = nullptr; // a medium whose syncs do not reach the device
     for (Entry& entry : entries) {
-        if (!waiting(entry) || confirmedByOne.value(entry.replacement.device))
+        if (!waiting(entry))
+            continue;
+        if (!entry.target.medium().syncsReachTheDevice)
+            stopsAtTheCache = &entry.target.medium();
+        if (confirmedByOne.value(entry.replacement.made.st_dev))
             continue;
         if (const int error = syncFile(entry.replacement.fd))
             entry.result = WriteResult::refused(
                 discarded(entry.replacement, notConfirmed(systemReason(error))));
     }
-    // The earlier files stay open until released, so that freeing them does not hold the batch;
-    // where the budget has no descriptor left for one, the rename frees it at once.
+    // There, the new contents reach the device before they take the earlier files' places.
+    if (stopsAtTheCache)
+        sendOut(*stopsAtTheCache);
+    // Where the medium allows it, the earlier files stay open until released, so that freeing
+    // them does not hold the batch; where the budget has no descriptor left for one, the rename
+    // frees it at once.
     std::vector<int> earlier;
     for (Entry& entry : entries) {
         if (!waiting(entry))
             continue;
         int kept = -1;
-        if (entry.target.exists && budget_.tryTake()) {
-            kept =
-                ::open(entry.target.name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (entry.target.exists && entry.target.medium().holdsEarlierAcrossRename &&
+            budget_.tryTake()) {
+            kept = ::openat(entry.target.folderFd(), entry.target.name.constData(),
+                            O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
             if (kept < 0)
                 budget_.give();
         }
@@ -440,19 +458,23 @@ std::vector<WriteResult> WriteGroup::Private::commit(Group& entries)
             earlier.push_back(kept);
     }
     // Each folder synced once, for all the names it received.
-    QHash<QByteArray, int> folderErrors;
+    QHash<FileKey, int> folderErrors;
     for (const Entry& entry : entries) {
-        if (waiting(entry) && !folderErrors.contains(entry.target.folderName))
-            folderErrors.insert(entry.target.folderName,
-                                syncFolder(entry.target.folderName, entry.replacement.fd));
+        const FileKey folder = entry.target.folder ? entry.target.folder->key() : FileKey();
+        if (waiting(entry) && !folderErrors.contains(folder))
+            folderErrors.insert(folder,
+                                syncFolder(entry.target.folderFd(), entry.replacement.fd));
     }
     std::vector<WriteResult> results;
     results.reserve(entries.size());
     for (Entry& entry : entries) {
         if (waiting(entry))
-            entry.result = settle(entry.replacement, folderErrors.value(entry.target.folderName));
+            entry.result = settle(entry.replacement, folderErrors.value(entry.target.folder->key()));
         results.push_back(*entry.result);
     }
+    // And the new names before any is told.
+    if (stopsAtTheCache)
+        sendOut(*stopsAtTheCache);
     budget_.give(held);
     releaser_.release(std::move(earlier));
     return results;

@@ -37,13 +37,14 @@ struct Medium
     const char* name;
     const char* variable; // where with_media.sh says it is mounted
     bool foldsCase;
-    bool clearsLeftovers; // a disk of this machine, whose locks this kernel holds
+    bool clearsLeftovers; // a disk or stick of this machine, whose locks this kernel holds
     bool refusesColon;    // the FAT family's names
 };
 
 constexpr Medium kMedia[] = {
     {"exFAT stick (exfat-fuse)", "VARNEL_MEDIA_EXFAT", true, true, true},
-    {"FAT32 stick (fusefat)", "VARNEL_MEDIA_FAT", true, false, true},
+    // fusefat reads its stick itself, but its mount type says it is a stick of this machine.
+    {"FAT32 stick (fusefat)", "VARNEL_MEDIA_FAT", true, true, true},
     {"NTFS disk (ntfs-3g)", "VARNEL_MEDIA_NTFS", false, true, false},
     {"SSH share (sshfs)", "VARNEL_MEDIA_SSHFS", false, false, false},
     // The server folds case, which rclone's lookups do not show; rclone stores « : » as « ： ».

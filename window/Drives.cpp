@@ -3,6 +3,7 @@
 
 #include "window/Drives.h"
 
+#include "contour/Medium.h"
 #include "contour/Mounts.h"
 #include "contour/SystemError.h"
 
@@ -51,20 +52,18 @@ bool isUnder(const QString& folder, const QString& root)
 using Mount = contour::Mounts::Volume;
 
 // What a user calls a drive: a local disk or a removable medium (a file system on a device,
-// FUSE's own for exFAT and NTFS included), or a network share. Not the system's own virtual file
-// systems (they have no device); nor images of packages, which a device of their own (a loop
-// device) holds read-only: snaps, Flatpak's and live systems' squashfs and erofs; nor the
-// snaps' own mounts.
+// FUSE's own for exFAT and NTFS included, and fusefat's stick), or a network share, as the table
+// of media knows them by their mount types. Not the system's own virtual file systems (they have
+// no device); nor images of packages, which a device of their own (a loop device) holds
+// read-only: snaps, Flatpak's and live systems' squashfs and erofs; nor the snaps' own mounts.
 bool isDrive(const Mount& mount)
 {
-    static const QSet<QByteArray> network = {
-        "nfs",   "nfs4",        "cifs", "smb3", "smbfs", "fuse.sshfs", "fuse.rclone",
-        "davfs", "fuse.davfs2", "9p",   "afs",  "ceph",  "glusterfs"};
     static const QSet<QByteArray> packageImages = {"squashfs", "erofs", "cramfs"};
     if (packageImages.contains(mount.type) || mount.root.startsWith(u"/snap/"_s) ||
         mount.root.startsWith(u"/var/lib/snapd/"_s))
         return false;
-    return mount.source.startsWith("/dev/") || network.contains(mount.type);
+    const contour::Medium* const medium = contour::mediumOfMountType(mount.type);
+    return mount.source.startsWith("/dev/") || (medium && medium->drive);
 }
 
 // The volumes' names, from the links udev keeps in /dev/disk/by-label (device nodes, not the

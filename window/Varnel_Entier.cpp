@@ -6,7 +6,6 @@
 #include "contour/Construction.h"
 #include "contour/DatReader.h"
 #include "contour/DatWriter.h"
-#include "contour/FileIdentity.h"
 #include "contour/Legal.h"
 #include "contour/SystemName.h"
 #include "contour/Title.h"

@@ -6,7 +6,8 @@
 //   VARNEL_FAULT=kind:N:error   kind: open, write, sync, rename, chmod (fchmod and fchown),
 //                               close or lock (flock); error: EIO, ENOSPC, EDQUOT, EACCES, EPERM,
 //                               EWOULDBLOCK, ENOLCK or a number. Two kinds do more than fail:
-//                               swap: at the Nth look (lstat) at a temporary file's name, another
+//                               swap: at the Nth look (lstat, or fstatat that does not follow
+//                               links) at a temporary file's name, another
 //                               file, holding « autre programme », takes that name first, as
 //                               another run would; pause: the Nth write to a file writes half,
 //                               says « paused » in the report, waits two seconds, then returns
@@ -228,19 +229,21 @@ mode_t modeOf(int flags, va_list args)
 
 using OpenAt = int (*)(int, const char*, int, ...);
 
-// Another run takes the temporary file's name, at the Nth look at such a name.
-void maybeSwap(const char* path)
+// Another run takes the temporary file's name, at the Nth look at such a name (relative to dirFd).
+void maybeSwap(int dirFd, const char* path)
 {
+    if (!path || !*path)
+        return;
     const char* base = std::strrchr(path, '/');
     base = base ? base + 1 : path;
-    if (std::strncmp(base, ".varnel-", 8) != 0 || !inFolder(AT_FDCWD, path))
+    if (std::strncmp(base, ".varnel-", 8) != 0 || !inFolder(dirFd, path))
         return;
     const int saved = errno;
     if (!failsNow(Swap, "swap"))
         return;
-    next<int (*)(const char*)>("unlink")(path);
+    next<int (*)(int, const char*, int)>("unlinkat")(dirFd, path, 0);
     const int fd =
-        next<OpenAt>("openat")(AT_FDCWD, path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        next<OpenAt>("openat")(dirFd, path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) {
         next<ssize_t (*)(int, const void*, size_t)>("write")(fd, "autre programme\n", 16);
         next<int (*)(int)>("close")(fd);
@@ -437,14 +440,30 @@ int flock(int fd, int operation)
 
 int lstat(const char* path, struct stat* info)
 {
-    maybeSwap(path);
+    maybeSwap(AT_FDCWD, path);
     return next<int (*)(const char*, struct stat*)>("lstat")(path, info);
 }
 
 int lstat64(const char* path, struct stat64* info)
 {
-    maybeSwap(path);
+    maybeSwap(AT_FDCWD, path);
     return next<int (*)(const char*, struct stat64*)>("lstat64")(path, info);
+}
+
+// A look at a name that does not follow it, as lstat.
+int fstatat(int dirFd, const char* path, struct stat* info, int flags)
+{
+    if (flags & AT_SYMLINK_NOFOLLOW)
+        maybeSwap(dirFd, path);
+    return next<int (*)(int, const char*, struct stat*, int)>("fstatat")(dirFd, path, info, flags);
+}
+
+int fstatat64(int dirFd, const char* path, struct stat64* info, int flags)
+{
+    if (flags & AT_SYMLINK_NOFOLLOW)
+        maybeSwap(dirFd, path);
+    return next<int (*)(int, const char*, struct stat64*, int)>("fstatat64")(dirFd, path, info,
+                                                                           flags);
 }
 
 int close(int fd)
