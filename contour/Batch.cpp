@@ -172,8 +172,8 @@ void BatchConversion::settleOne(const WriteResult& result)
         if (written.device == 0 && written.index == 0) {
             const Split where = split(done.output);
             const auto folder = folders_.of(where.folder);
-            written = folder ? folder->keyOf(where.name, folder->look(where.name))
-                             : pathKey(done.output);
+            written =
+                folder ? folder->keyOf(where.name, folder->look(where.name)) : pathKey(done.output);
         }
         writtenByKey_.insert(written, done.input);
     }

@@ -9,8 +9,8 @@
 
 #include "contour/FileWrite_p.h"
 #include "contour/FileWrite_unix_p.h"
-#include "contour/SystemError.h"
 #include "contour/Mounts.h"
+#include "contour/SystemError.h"
 #include "contour/SystemName.h"
 
 #include <algorithm>
@@ -29,6 +29,7 @@
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -153,8 +154,8 @@ std::optional<WriteResult> chooseWay(Target& target, Way& way, KnownFolders* kno
         struct stat folder
         {
         };
-        const int error = lookUpError(target.lookError, ::fstat(target.folderFd(), &folder) == 0,
-                                      target.name);
+        const int error =
+            lookUpError(target.lookError, ::fstat(target.folderFd(), &folder) == 0, target.name);
         if (error == EILSEQ)
             return WriteResult::refused(sentence(systemReason(EILSEQ)));
         return WriteResult::refused(cannotLook(systemReason(error)));
@@ -172,14 +173,16 @@ std::optional<WriteResult> chooseWay(Target& target, Way& way, KnownFolders* kno
     }
     if (!target.exists) {
         if (folderError != 0)
-            return WriteResult::refused(folderRefused(target.folderPath, systemReason(folderError)));
+            return WriteResult::refused(
+                folderRefused(target.folderPath, systemReason(folderError)));
         way = Way::Replace;
         return std::nullopt;
     }
     if (::faccessat(target.folderFd(), target.name.constData(), W_OK, 0) != 0) {
         const int error = errno;
         if (folderError != 0)
-            return WriteResult::refused(folderRefused(target.folderPath, systemReason(folderError)));
+            return WriteResult::refused(
+                folderRefused(target.folderPath, systemReason(folderError)));
         return WriteResult::refused(existingRefused(systemReason(error)));
     }
     way = folderError == 0 && target.info.st_nlink == 1 ? Way::Replace : Way::InPlace;
@@ -349,6 +352,41 @@ WriteResult settle(Replacement& made, int folderError)
     result.device = quint64(made.made.st_dev);
     result.index = quint64(made.made.st_ino);
     return result;
+}
+
+int syncFile(int fd)
+{
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+// A folder that can be written but not read, or that cannot be synced alone, has its whole file
+// system synced instead.
+int syncFolder(int folder, int fileOnIt)
+{
+    int error = 0;
+    if (folder >= 0) {
+        while (::fsync(folder) != 0 && (error = errno) == EINTR)
+            error = 0;
+        if (error != EINVAL && error != EBADF)
+            return error;
+    }
+    return ::syncfs(fileOnIt) == 0 ? 0 : errno;
+}
+
+std::optional<qint64> freeSpace(int fd)
+{
+    struct statvfs room
+    {
+    };
+    // A file system that gives no size (fusefat, some shares) says nothing of its free space.
+    if (::fstatvfs(fd, &room) != 0 || room.f_blocks == 0)
+        return std::nullopt;
+    const qint64 unit = qint64(room.f_frsize ? room.f_frsize : room.f_bsize);
+    return qint64(room.f_bavail) * unit;
 }
 
 std::optional<std::thread> startThread(std::function<void()> work)

@@ -97,14 +97,8 @@ const Medium& mediumOf(int fd);
 bool confirmsAllByOneSync(const Medium& medium);
 // Whether the folder open as fd, on that medium, tells apart names that differ only in case.
 bool foldsCase(const Medium& medium, int folder);
-int syncFile(int fd);
-// The folder's entries (the new names) made to last; its whole file system synced where the
-// folder cannot be synced alone (-1: not open for it).
-int syncFolder(int folder, int fileOnIt);
 // What the medium's driver left in the device's cache, sent out to the device.
 void sendOut(const Medium& medium);
-// The space free for this user on the file system of a file; nothing when it gives no size.
-std::optional<qint64> freeSpace(int fd);
 // The error to tell for a failed look at a name in a folder that answers (or not): a name the
 // medium refuses is EILSEQ.
 int lookUpError(int error, bool folderAnswers, QByteArrayView name);
@@ -123,10 +117,17 @@ bool meansGone(int error);
 
 // --- FileWrite_unix.cpp
 
+int syncFile(int fd);
+// The folder's entries (the new names) made to last; its whole file system synced where the
+// folder cannot be synced alone (-1: not open for it).
+int syncFolder(int folder, int fileOnIt);
+// The space free for this user on the file system of a file; nothing when it gives no size.
+std::optional<qint64> freeSpace(int fd);
+
 // What the saves of a group already know of their folders, each known by its device and inode.
 struct KnownFolders
 {
-    QSet<FileKey> cleared;         // rid of what killed runs left: once a run
+    QSet<FileKey> cleared;        // rid of what killed runs left: once a run
     QHash<FileKey, int> writable; // 0, or why no file can be made there: once a group
 };
 

@@ -42,7 +42,10 @@ struct Look
     {
     };
 #endif
-    bool exists() const { return error == 0; }
+    bool exists() const
+    {
+        return error == 0;
+    }
 };
 
 // A folder as a run knows it: opened once (the descriptor kept, Linux), its real path, its device
@@ -64,8 +67,14 @@ public:
     // Its own key, as a file.
     FileKey key() const { return {device_, index_, {}}; }
 #ifndef Q_OS_WIN
-    int descriptor() const { return fd_; }
-    const QByteArray& systemPath() const { return systemPath_; }
+    int descriptor() const
+    {
+        return fd_;
+    }
+    const QByteArray& systemPath() const
+    {
+        return systemPath_;
+    }
 #endif
 
     // Whether it tells apart names that differ only in case: asked, or tried, once.

@@ -36,9 +36,8 @@ std::optional<FileKey> existingKey(const QString& path)
     CloseHandle(handle);
     if (!known)
         return std::nullopt;
-    return FileKey{info.dwVolumeSerialNumber,
-                   (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
-                   {}};
+    return FileKey{
+        info.dwVolumeSerialNumber, (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow, {}};
 }
 
 // A name as Windows compares names: by the system's own upper-case table, not by language.

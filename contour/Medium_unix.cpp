@@ -15,13 +15,10 @@
 #include "contour/SystemError.h"
 #include "contour/SystemName.h"
 
-#include <QRandomGenerator>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -75,61 +72,183 @@ struct Row
 
 // The table of media. A FUSE file system is known by its mount type (fuseblk, fuse.sshfs…),
 // every other by its statfs number; the last two rows take what the others do not.
-//
-//       name, names, one sync confirms all, locks seen by every run, holds the earlier file
-//       across the rename, syncs reach the device, shared, unnamed files, a drive
 constexpr Row kTable[] = {
-    {{"ext2, ext3, ext4", Names::FolderFlag, true, true, true, true, false, true, true},
-     {kExt4},
-     {"ext2", "ext3", "ext4"}},
-    {{"XFS, Btrfs", Names::Distinct, true, true, true, true, false, true, true},
-     {kXfs, kBtrfs},
-     {"xfs", "btrfs"}},
-    {{"F2FS", Names::FolderFlag, true, true, true, true, false, true, true}, {kF2fs}, {"f2fs"}},
-    // In memory: nothing is slow to free.
-    {{"tmpfs", Names::FolderFlag, true, true, false, true, false, true, false}, {kTmpfs}, {"tmpfs"}},
+    {.medium = {.name = "ext2, ext3, ext4",
+                .names = Names::FolderFlag,
+                .oneSyncConfirmsAll = true,
+                .locksSeenByEveryRun = true,
+                .holdsEarlierAcrossRename = true,
+                .syncsReachTheDevice = true,
+                .shared = false,
+                .unnamedFiles = true,
+                .drive = true},
+     .magics = {kExt4},
+     .types = {"ext2", "ext3", "ext4"}},
+    {.medium = {.name = "XFS, Btrfs",
+                .names = Names::Distinct,
+                .oneSyncConfirmsAll = true,
+                .locksSeenByEveryRun = true,
+                .holdsEarlierAcrossRename = true,
+                .syncsReachTheDevice = true,
+                .shared = false,
+                .unnamedFiles = true,
+                .drive = true},
+     .magics = {kXfs, kBtrfs},
+     .types = {"xfs", "btrfs"}},
+    {.medium = {.name = "F2FS",
+                .names = Names::FolderFlag,
+                .oneSyncConfirmsAll = true,
+                .locksSeenByEveryRun = true,
+                .holdsEarlierAcrossRename = true,
+                .syncsReachTheDevice = true,
+                .shared = false,
+                .unnamedFiles = true,
+                .drive = true},
+     .magics = {kF2fs},
+     .types = {"f2fs"}},
+    // In memory: nothing is slow to free, and no user calls it a drive.
+    {.medium = {.name = "tmpfs",
+                .names = Names::FolderFlag,
+                .oneSyncConfirmsAll = true,
+                .locksSeenByEveryRun = true,
+                .holdsEarlierAcrossRename = false,
+                .syncsReachTheDevice = true,
+                .shared = false,
+                .unnamedFiles = true,
+                .drive = false},
+     .magics = {kTmpfs},
+     .types = {"tmpfs"}},
     // A stick pulled out while an earlier file is still open loses its clusters.
-    {{"FAT, exFAT (the kernel's vfat, exfat)", Names::Folded, true, true, false, true, false,
-      false, true},
-     {kFat, kExfat},
-     {"vfat", "msdos", "exfat"}},
-    {{"NTFS (the kernel's ntfs3)", Names::Tried, false, true, false, true, false, false, true},
-     {kNtfs3, kNtfsOld},
-     {"ntfs3", "ntfs"}},
+    {.medium = {.name = "FAT, exFAT (the kernel's vfat, exfat)",
+                .names = Names::Folded,
+                .oneSyncConfirmsAll = true,
+                .locksSeenByEveryRun = true,
+                .holdsEarlierAcrossRename = false,
+                .syncsReachTheDevice = true,
+                .shared = false,
+                .unnamedFiles = false,
+                .drive = true},
+     .magics = {kFat, kExfat},
+     .types = {"vfat", "msdos", "exfat"}},
+    {.medium = {.name = "NTFS (the kernel's ntfs3)",
+                .names = Names::Tried,
+                .oneSyncConfirmsAll = false,
+                .locksSeenByEveryRun = true,
+                .holdsEarlierAcrossRename = false,
+                .syncsReachTheDevice = true,
+                .shared = false,
+                .unnamedFiles = false,
+                .drive = true},
+     .magics = {kNtfs3, kNtfsOld},
+     .types = {"ntfs3", "ntfs"}},
     // exfat-fuse and ntfs-3g on a stick or a disk: the kernel holds the locks of a FUSE file
     // system that offers none, and the disk is this machine's.
-    {{"FUSE on a disk of this machine (fuseblk: exfat-fuse, ntfs-3g)", Names::Tried, false, true,
-      false, true, false, false, true},
-     {},
-     {"fuseblk"}},
+    {.medium = {.name = "FUSE on a disk of this machine (fuseblk: exfat-fuse, ntfs-3g)",
+                .names = Names::Tried,
+                .oneSyncConfirmsAll = false,
+                .locksSeenByEveryRun = true,
+                .holdsEarlierAcrossRename = false,
+                .syncsReachTheDevice = true,
+                .shared = false,
+                .unnamedFiles = false,
+                .drive = true},
+     .magics = {},
+     .types = {"fuseblk"}},
     // fusefat reads its stick itself, through the device's cache: its syncs never write it.
-    {{"FAT through fusefat", Names::Tried, false, true, false, false, false, false, true},
-     {},
-     {"fuse.fusefat"}},
-    {{"SSH share (sshfs)", Names::Tried, false, false, false, true, true, false, true},
-     {},
-     {"fuse.sshfs"}},
+    {.medium = {.name = "FAT through fusefat",
+                .names = Names::Tried,
+                .oneSyncConfirmsAll = false,
+                .locksSeenByEveryRun = true,
+                .holdsEarlierAcrossRename = false,
+                .syncsReachTheDevice = false,
+                .shared = false,
+                .unnamedFiles = false,
+                .drive = true},
+     .magics = {},
+     .types = {"fuse.fusefat"}},
+    {.medium = {.name = "SSH share (sshfs)",
+                .names = Names::Tried,
+                .oneSyncConfirmsAll = false,
+                .locksSeenByEveryRun = false,
+                .holdsEarlierAcrossRename = false,
+                .syncsReachTheDevice = true,
+                .shared = true,
+                .unnamedFiles = false,
+                .drive = true},
+     .magics = {},
+     .types = {"fuse.sshfs"}},
     // rclone finds a name in its own listing of the server's folder: a server that takes a name
     // in another case for the same file (Samba for Windows clients, Windows, most NAS) does not
     // show it there, so names are compared as if it did.
-    {{"share through rclone (SMB, cloud)", Names::Folded, false, false, false, true, true, false,
-      true},
-     {},
-     {"fuse.rclone"}},
-    {{"NFS", Names::Tried, false, false, false, true, true, false, true}, {kNfs}, {"nfs", "nfs4"}},
-    {{"SMB/CIFS (the kernel's client)", Names::Tried, false, false, false, true, true, false,
-      true},
-     {kSmb, kCifs, kSmb2},
-     {"cifs", "smb3", "smbfs"}},
-    {{"other network file systems (WebDAV, 9p, AFS, Ceph, GlusterFS)", Names::Tried, false,
-      false, false, true, true, false, true},
-     {kV9fs, kCeph, kAfs},
-     {"davfs", "fuse.davfs2", "9p", "afs", "ceph", "glusterfs"}},
-    {{"other FUSE file systems", Names::Tried, false, false, false, true, true, false, false},
-     {kFuse},
-     {}},
+    {.medium = {.name = "share through rclone (SMB, cloud)",
+                .names = Names::Folded,
+                .oneSyncConfirmsAll = false,
+                .locksSeenByEveryRun = false,
+                .holdsEarlierAcrossRename = false,
+                .syncsReachTheDevice = true,
+                .shared = true,
+                .unnamedFiles = false,
+                .drive = true},
+     .magics = {},
+     .types = {"fuse.rclone"}},
+    // NFS renames a file still open when it loses its name (.nfs…).
+    {.medium = {.name = "NFS",
+                .names = Names::Tried,
+                .oneSyncConfirmsAll = false,
+                .locksSeenByEveryRun = false,
+                .holdsEarlierAcrossRename = false,
+                .syncsReachTheDevice = true,
+                .shared = true,
+                .unnamedFiles = false,
+                .drive = true},
+     .magics = {kNfs},
+     .types = {"nfs", "nfs4"}},
+    {.medium = {.name = "SMB/CIFS (the kernel's client)",
+                .names = Names::Tried,
+                .oneSyncConfirmsAll = false,
+                .locksSeenByEveryRun = false,
+                .holdsEarlierAcrossRename = false,
+                .syncsReachTheDevice = true,
+                .shared = true,
+                .unnamedFiles = false,
+                .drive = true},
+     .magics = {kSmb, kCifs, kSmb2},
+     .types = {"cifs", "smb3", "smbfs"}},
+    {.medium = {.name = "other network file systems (WebDAV, 9p, AFS, Ceph, GlusterFS)",
+                .names = Names::Tried,
+                .oneSyncConfirmsAll = false,
+                .locksSeenByEveryRun = false,
+                .holdsEarlierAcrossRename = false,
+                .syncsReachTheDevice = true,
+                .shared = true,
+                .unnamedFiles = false,
+                .drive = true},
+     .magics = {kV9fs, kCeph, kAfs},
+     .types = {"davfs", "fuse.davfs2", "9p", "afs", "ceph", "glusterfs"}},
+    // Known by their statfs number alone: what a driver of its own does is not known.
+    {.medium = {.name = "other FUSE file systems",
+                .names = Names::Tried,
+                .oneSyncConfirmsAll = false,
+                .locksSeenByEveryRun = false,
+                .holdsEarlierAcrossRename = false,
+                .syncsReachTheDevice = true,
+                .shared = true,
+                .unnamedFiles = false,
+                .drive = false},
+     .magics = {kFuse},
+     .types = {}},
     // Overlays (each container's own) and the rest: nothing is taken for granted.
-    {{"any other (overlay…)", Names::Tried, false, false, false, true, true, true, false}, {}, {}},
+    {.medium = {.name = "any other (overlay…)",
+                .names = Names::Tried,
+                .oneSyncConfirmsAll = false,
+                .locksSeenByEveryRun = false,
+                .holdsEarlierAcrossRename = false,
+                .syncsReachTheDevice = true,
+                .shared = true,
+                .unnamedFiles = true,
+                .drive = false},
+     .magics = {},
+     .types = {}},
 };
 
 constexpr std::size_t kOtherFuse = std::size(kTable) - 2;
@@ -250,9 +369,8 @@ bool foldsCase(const Medium& medium, int folder)
     // later save clears it, should the program be killed meanwhile), then the same name in
     // capitals.
     const QByteArray probe = systemName(ownName(::getpid(), QStringLiteral("tmp")));
-    const int made =
-        ::openat(folder, probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                 0600);
+    const int made = ::openat(folder, probe.constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (made < 0)
         return false;
     ::close(made);
@@ -262,46 +380,11 @@ bool foldsCase(const Medium& medium, int folder)
     return folds;
 }
 
-int syncFile(int fd)
-{
-    while (::fsync(fd) != 0) {
-        if (errno != EINTR)
-            return errno;
-    }
-    return 0;
-}
-
-// A folder that can be written but not read, or that cannot be synced alone, has its whole file
-// system synced instead.
-int syncFolder(int folder, int fileOnIt)
-{
-    int error = 0;
-    if (folder >= 0) {
-        while (::fsync(folder) != 0 && (error = errno) == EINTR)
-            error = 0;
-        if (error != EINVAL && error != EBADF)
-            return error;
-    }
-    return ::syncfs(fileOnIt) == 0 ? 0 : errno;
-}
-
 void sendOut(const Medium& medium)
 {
     // sync() reports nothing; the device's cache is written all the same before it returns.
     if (!medium.syncsReachTheDevice)
         ::sync();
-}
-
-std::optional<qint64> freeSpace(int fd)
-{
-    struct statvfs room
-    {
-    };
-    // A file system that gives no size (fusefat, some shares) says nothing of its free space.
-    if (::fstatvfs(fd, &room) != 0 || room.f_blocks == 0)
-        return std::nullopt;
-    const qint64 unit = qint64(room.f_frsize ? room.f_frsize : room.f_bsize);
-    return qint64(room.f_bavail) * unit;
 }
 
 // --- What an error means, operation by operation

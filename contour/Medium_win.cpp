@@ -16,10 +16,15 @@ namespace contour {
 
 namespace {
 
-//   name, names, one sync confirms all, locks seen by every run, holds the earlier file across
-//   the rename, syncs reach the device, shared, unnamed files, a drive
-constexpr Medium kWindows[] = {
-    {"Windows", Medium::Names::Folded, false, true, false, true, false, false, true}};
+constexpr Medium kWindows[] = {{.name = "Windows",
+                                .names = Medium::Names::Folded,
+                                .oneSyncConfirmsAll = false,
+                                .locksSeenByEveryRun = true,
+                                .holdsEarlierAcrossRename = false,
+                                .syncsReachTheDevice = true,
+                                .shared = false,
+                                .unnamedFiles = false,
+                                .drive = true}};
 
 } // namespace
 

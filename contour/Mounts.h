@@ -25,9 +25,9 @@ public:
     {
         QString root; // "/", "/mnt/nas", "C:/", "//serveur/partage"
         quint64 id = 0;
-        QByteArray source; // "/dev/sdb1", "serveur:/partage", "fusefat" (Linux)
-        QByteArray type;   // "ext4", "fuseblk", "fuse.sshfs" (Linux)
-        QByteArray part;   // the part of its file system shown there: "/" but for a bind mount
+        QByteArray source;  // "/dev/sdb1", "serveur:/partage", "fusefat" (Linux)
+        QByteArray type;    // "ext4", "fuseblk", "fuse.sshfs" (Linux)
+        QByteArray part;    // the part of its file system shown there: "/" but for a bind mount
         quint64 device = 0; // the file system's own number, the same wherever it is mounted
         bool operator==(const Volume&) const = default;
     };
@@ -42,7 +42,10 @@ public:
 #endif
 
     // Every volume, in the order they were mounted.
-    const std::vector<Volume>& all() const { return volumes_; }
+    const std::vector<Volume>& all() const
+    {
+        return volumes_;
+    }
     // The volume that holds a path in which no link is left (Windows: any path).
     Volume holding(const QString& realPath) const;
     // Whether a path is where a volume is mounted: looking at it asks that volume.

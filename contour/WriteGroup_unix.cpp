@@ -462,14 +462,14 @@ std::vector<WriteResult> WriteGroup::Private::commit(Group& entries)
     for (const Entry& entry : entries) {
         const FileKey folder = entry.target.folder ? entry.target.folder->key() : FileKey();
         if (waiting(entry) && !folderErrors.contains(folder))
-            folderErrors.insert(folder,
-                                syncFolder(entry.target.folderFd(), entry.replacement.fd));
+            folderErrors.insert(folder, syncFolder(entry.target.folderFd(), entry.replacement.fd));
     }
     std::vector<WriteResult> results;
     results.reserve(entries.size());
     for (Entry& entry : entries) {
         if (waiting(entry))
-            entry.result = settle(entry.replacement, folderErrors.value(entry.target.folder->key()));
+            entry.result =
+                settle(entry.replacement, folderErrors.value(entry.target.folder->key()));
         results.push_back(*entry.result);
     }
     // And the new names before any is told.

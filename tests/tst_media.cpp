@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -39,18 +40,34 @@ struct Medium
     bool foldsCase;
     bool clearsLeftovers; // a disk or stick of this machine, whose locks this kernel holds
     bool refusesColon;    // the FAT family's names
+    // What the run told is on the medium when the run ends (a stick's image, a share's server),
+    // whole. rclone with its cache of writes sends files to the server a few seconds later.
+    bool holdsAtExit;
 };
 
 constexpr Medium kMedia[] = {
-    {"exFAT stick (exfat-fuse)", "VARNEL_MEDIA_EXFAT", true, true, true},
+    {"exFAT stick (exfat-fuse)", "VARNEL_MEDIA_EXFAT", true, true, true, true},
     // fusefat reads its stick itself, but its mount type says it is a stick of this machine.
-    {"FAT32 stick (fusefat)", "VARNEL_MEDIA_FAT", true, true, true},
-    {"NTFS disk (ntfs-3g)", "VARNEL_MEDIA_NTFS", false, true, false},
-    {"SSH share (sshfs)", "VARNEL_MEDIA_SSHFS", false, false, false},
+    {"FAT32 stick (fusefat)", "VARNEL_MEDIA_FAT", true, true, true, true},
+    {"NTFS disk (ntfs-3g)", "VARNEL_MEDIA_NTFS", false, true, false, true},
+    {"SSH share (sshfs)", "VARNEL_MEDIA_SSHFS", false, false, false, true},
     // The server folds case, which rclone's lookups do not show; rclone stores « : » as « ： ».
-    {"SMB share (smbd, rclone)", "VARNEL_MEDIA_SMB", true, false, false},
-    {"SMB share (smbd, rclone with its cache)", "VARNEL_MEDIA_SMB_CACHED", true, false, false},
+    {"SMB share (smbd, rclone)", "VARNEL_MEDIA_SMB", true, false, false, true},
+    {"SMB share (smbd, rclone with its cache)", "VARNEL_MEDIA_SMB_CACHED", true, false, false,
+     false},
 };
+
+// What a medium's driver hides (a file still open when it lost its name) or a run left beside.
+QStringList litter(const QString& folder)
+{
+    QStringList found;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.startsWith(u".fuse_hidden"_s) || name.startsWith(u".varnel-"_s) ||
+            name.startsWith(u".nfs"_s))
+            found << name;
+    }
+    return found;
+}
 
 } // namespace
 
@@ -78,11 +95,15 @@ class TestMedia : public QObject
         QTest::addColumn<bool>("clearsLeftovers");
         QTest::addColumn<bool>("refusesColon");
         QTest::addColumn<QString>("absent"); // the packages it needs that are not installed
+        QTest::addColumn<bool>("holdsAtExit");
+        QTest::addColumn<QString>("copy"); // how with_media.sh --copie takes a copy of it
         for (const Medium& medium : kMedia)
             QTest::newRow(medium.name)
                 << qEnvironmentVariable(medium.variable) << medium.foldsCase
                 << medium.clearsLeftovers << medium.refusesColon
-                << qEnvironmentVariable((QByteArray(medium.variable) + "_ABSENT").constData());
+                << qEnvironmentVariable((QByteArray(medium.variable) + "_ABSENT").constData())
+                << medium.holdsAtExit
+                << qEnvironmentVariable((QByteArray(medium.variable) + "_COPY").constData());
     }
 
     // A fresh folder on the medium of the row (root_), or the reason it cannot be tried (root_
@@ -232,6 +253,94 @@ private slots:
         } else {
             QCOMPARE(result.outcome, contour::WriteResult::Outcome::Written);
             QCOMPARE(contents(name), QByteArray("new\r\n"));
+        }
+    }
+
+    // What a medium holds the moment a run has told its files, as a stick pulled out then holds
+    // it: a copy taken at once, its driver stopped meanwhile (with_media.sh --copie). Every file
+    // told is there byte for byte, new or in place of an earlier one, and nothing is beside it:
+    // no file its driver hid (.fuse_hidden…: a file still open when it lost its name) and no
+    // temporary file; after new files, a group of replacements, one replacement and a single
+    // save alike.
+    void whatACopyAtExitHolds_data() { media_data(); }
+    void whatACopyAtExitHolds()
+    {
+        QFETCH(QString, mount);
+        QFETCH(bool, holdsAtExit);
+        QFETCH(QString, copy);
+        enterMedium();
+        if (root_.isEmpty())
+            return;
+        const QStringList how = copy.split(u' ');
+        QVERIFY2(how.size() == 3, "with_media.sh found no driver to stop for this medium");
+        const QString script = qEnvironmentVariable("VARNEL_MEDIA_SCRIPT");
+        const QString relative = root_.sliced(mount.size());
+        QTemporaryDir local;
+        QStringList inputs;
+        for (int i = 1; i <= 20; ++i) {
+            inputs << local.filePath(QStringLiteral("d%1.dat").arg(i));
+            writeFile(inputs.back(), numberedHalfContour(i));
+        }
+        const QByteArray earlier = "earlier\r\n";
+        struct Case
+        {
+            const char* name;
+            int files; // converted by one run; none: one file saved as the window saves it
+            bool replacing;
+        };
+        for (const Case& step : {Case{"new files", 20, false}, Case{"a group replacing", 20, true},
+                                 Case{"one replacing", 1, true}, Case{"a single save", 0, true}}) {
+            const QString folder = root_ + u'/' + QString::fromLatin1(step.name);
+            QVERIFY(QDir().mkpath(folder));
+            const int count = qMax(step.files, 1);
+            const auto output = [&](int i) {
+                return step.files == 0
+                           ? folder + u"/seul.dat"_s
+                           : QStringLiteral("%1/Varnel entier %2 x 180.dat").arg(folder).arg(i);
+            };
+            if (step.replacing) {
+                for (int i = 1; i <= count; ++i)
+                    writeFile(output(i), earlier);
+                ::sync(); // on the device before the run, as a stick used again holds them
+            }
+            if (step.files == 0) {
+                const contour::WriteResult saved =
+                    contour::writeKeepingIdentity(output(1), numberedHalfContour(7));
+                QCOMPARE(saved.outcome, contour::WriteResult::Outcome::Written);
+            } else {
+                const Run done =
+                    run(QStringList{u"-o"_s, folder} + inputs.mid(0, step.files), local.path());
+                QCOMPARE(done.err, QString());
+                QCOMPARE(done.status, 0);
+            }
+            // Taken at once, as the run has ended.
+            static int copies = 0;
+            const QString shown = QStringLiteral("%1/m-copie-%2")
+                                      .arg(qEnvironmentVariable("VARNEL_MEDIA_WORK"))
+                                      .arg(++copies);
+            QProcess taking;
+            taking.start(u"sh"_s, {script, u"--copie"_s, how.at(0), how.at(1), how.at(2), shown});
+            QVERIFY(taking.waitForFinished(60000));
+            QCOMPARE(taking.exitCode(), 0);
+            const auto release = qScopeGuard([&] {
+                QProcess::execute(u"sh"_s, {script, u"--lacher"_s, shown});
+            });
+            const QString copied = shown + relative + u'/' + QString::fromLatin1(step.name);
+            for (int i = 1; i <= count; ++i) {
+                const QByteArray live = contents(output(i));
+                const QByteArray held = contents(copied + output(i).sliced(folder.size()));
+                if (holdsAtExit)
+                    QVERIFY2(held == live, qPrintable(QStringLiteral("%1, file %2: %3")
+                                                          .arg(QString::fromLatin1(step.name))
+                                                          .arg(i)
+                                                          .arg(QString::fromLatin1(held))));
+                else // sent later: never a torn file meanwhile
+                    QVERIFY2(held == live || (step.replacing && held == earlier) ||
+                                 !QFile::exists(copied + output(i).sliced(folder.size())),
+                             qPrintable(QString::fromLatin1(held)));
+            }
+            QCOMPARE(litter(copied), QStringList());
+            QCOMPARE(litter(folder), QStringList());
         }
     }
 

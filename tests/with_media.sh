@@ -46,6 +46,53 @@ if [ "${1:-}" = --nettoyer ]; then
   cleanup "$2"
   exit 0
 fi
+
+# Called by the test, inside its namespace: what a medium holds at this moment, as a stick pulled
+# out now would hold it. Its driver is stopped while a copy is taken (of the stick's image, or of
+# the share's folder on its server), then the copy is shown at DEST, an image through the same
+# driver, read-only. --lacher DEST takes the copy away.
+#   with_media.sh --copie KIND SOURCE DRIVER DEST    KIND: exfat, fat, ntfs or dossier
+if [ "${1:-}" = --copie ]; then
+  kind="$2" source="$3" driver="$4" dest="$5"
+  PATH="$PATH:/usr/sbin:/sbin"
+  kill -STOP "$driver" || exit 1
+  if [ "$kind" = dossier ]; then
+    mkdir -p "$dest" && cp -a "$source/." "$dest"
+  else
+    cp --sparse=always "$source" "$dest.img"
+  fi
+  copied=$?
+  kill -CONT "$driver"
+  [ "$copied" = 0 ] || exit 1
+  [ "$kind" = dossier ] && exit 0
+  mkdir -p "$dest" && device=$(losetup -r -f --show "$dest.img") || exit 1
+  case "$kind" in
+  exfat) mount.exfat-fuse -o ro "$device" "$dest" >/dev/null 2>&1 ;;
+  fat) fusefat -o ro "$device" "$dest" >/dev/null 2>&1 ;;
+  ntfs) ntfs-3g -o ro "$device" "$dest" >/dev/null 2>&1 ;;
+  *) exit 2 ;;
+  esac || exit 1
+  tries=0
+  until grep -q " $dest " /proc/self/mountinfo; do
+    tries=$((tries + 1))
+    [ "$tries" -gt 200 ] && exit 1
+    sleep 0.05
+  done
+  exit 0
+fi
+if [ "${1:-}" = --lacher ]; then
+  umount "$2" 2>/dev/null
+  # The driver lets go of its device once it has ended.
+  for loop in $(losetup -n -O NAME -j "$2.img" 2>/dev/null); do
+    tries=0
+    until losetup -d "$loop" 2>/dev/null || [ "$tries" -gt 200 ]; do
+      tries=$((tries + 1))
+      sleep 0.05
+    done
+  done
+  rm -rf "$2" "$2.img"
+  exit 0
+fi
 if [ "${1:-}" != --dedans ]; then
   VARNEL_OUTER_MOUNTS=$(readlink /proc/self/ns/mnt)
   export VARNEL_OUTER_MOUNTS
@@ -95,6 +142,22 @@ image() { # NAME SIZE MKFS...
   losetup -f --show "$work/$name.img" 2>/dev/null
 }
 
+# The process of the driver that serves a mount point.
+driver_of() { # MOUNT-POINT
+  for process in /proc/[0-9]*; do
+    if { tr '\0' ' ' <"$process/cmdline"; } 2>/dev/null | grep -qF " $1 "; then
+      echo "${process#/proc/}"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# What the test needs to take a copy of a medium (with_media.sh --copie): VARIABLE_COPY.
+copyable() { # VARIABLE KIND SOURCE MOUNT-POINT
+  driver=$(driver_of "$4") && export "${1}_COPY=$2 $3 $driver"
+}
+
 # Waits until something is mounted at a place.
 mounted() {
   tries=0
@@ -109,16 +172,19 @@ if needs VARNEL_MEDIA_EXFAT mount.exfat-fuse:exfat-fuse mkfs.exfat:exfatprogs &&
   device=$(image exfat 256 mkfs.exfat) && mkdir "$work/m-exfat" &&
   mount.exfat-fuse "$device" "$work/m-exfat" >/dev/null 2>&1 && mounted "$work/m-exfat"; then
   export VARNEL_MEDIA_EXFAT="$work/m-exfat"
+  copyable VARNEL_MEDIA_EXFAT exfat "$work/exfat.img" "$work/m-exfat"
 fi
 if needs VARNEL_MEDIA_FAT fusefat:fusefat mkfs.vfat:dosfstools &&
   device=$(image fat 256 mkfs.vfat -F 32) && mkdir "$work/m-fat" &&
   fusefat -o rw+ "$device" "$work/m-fat" >/dev/null 2>&1 && mounted "$work/m-fat"; then
   export VARNEL_MEDIA_FAT="$work/m-fat"
+  copyable VARNEL_MEDIA_FAT fat "$work/fat.img" "$work/m-fat"
 fi
 if needs VARNEL_MEDIA_NTFS ntfs-3g:ntfs-3g mkntfs:ntfs-3g &&
   device=$(image ntfs 256 mkntfs -q -F) && mkdir "$work/m-ntfs" &&
   ntfs-3g "$device" "$work/m-ntfs" >/dev/null 2>&1 && mounted "$work/m-ntfs"; then
   export VARNEL_MEDIA_NTFS="$work/m-ntfs"
+  copyable VARNEL_MEDIA_NTFS ntfs "$work/ntfs.img" "$work/m-ntfs"
 fi
 # The SFTP server of this machine, started by sshfs in place of ssh: the share's « server » is a
 # folder of this machine, reached through the SFTP protocol as any SSH share is.
@@ -133,6 +199,7 @@ if [ -n "$sftp_server" ] && needs VARNEL_MEDIA_SSHFS sshfs:sshfs && mkdir "$work
   if sshfs -o "ssh_command=$work/ssh" "localhost:$work/serveur" "$work/m-sshfs" >/dev/null 2>&1 &&
     mounted "$work/m-sshfs"; then
     export VARNEL_MEDIA_SSHFS="$work/m-sshfs"
+    copyable VARNEL_MEDIA_SSHFS dossier "$work/serveur" "$work/m-sshfs"
   fi
 fi
 # An SMB share, served by smbd on the loopback of this network namespace (only where it is the
@@ -190,8 +257,10 @@ EOF
       mounted "$point"; then
       if [ "$cache" = off ]; then
         export VARNEL_MEDIA_SMB="$point"
+        copyable VARNEL_MEDIA_SMB dossier "$work/smb/partage" "$point"
       else
         export VARNEL_MEDIA_SMB_CACHED="$point"
+        copyable VARNEL_MEDIA_SMB_CACHED dossier "$work/smb/partage" "$point"
       fi
     fi
   done
@@ -209,6 +278,7 @@ if needs VARNEL_MEDIA_PULLED mount.exfat-fuse:exfat-fuse mkfs.exfat:exfatprogs &
     export VARNEL_MEDIA_PULLED="$work/m-pulled" VARNEL_MEDIA_PULLED_DRIVER="$driver"
   fi
 fi
+export VARNEL_MEDIA_WORK="$work" VARNEL_MEDIA_SCRIPT="$0"
 "$test" "$@" &
 child=$!
 wait "$child"

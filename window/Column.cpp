@@ -33,7 +33,9 @@ void Column::request(const QString& folder, std::function<void(FolderContents)> 
     const QString pattern = files_->pattern();
     const Listing::Ticket ticket = listing_.request<FolderContents>(
         folder,
-        [folder, pattern](const contour::PathWalk& where) { return readFolder(folder, pattern, &where); },
+        [folder, pattern](const contour::PathWalk& where) {
+            return readFolder(folder, pattern, &where);
+        },
         [this, done = std::move(done)](FolderContents read) {
             ticket_ = 0;
             setWaiting(false);

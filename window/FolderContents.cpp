@@ -3,9 +3,9 @@
 
 #include "window/FolderContents.h"
 
+#include "contour/Mounts.h"
 #include "contour/SystemError.h"
 #include "contour/SystemName.h"
-#include "contour/Mounts.h"
 
 #include <QCollator>
 #include <QDir>
@@ -74,7 +74,8 @@ EntryKind entryKind(const QString& path)
 #endif
 }
 
-FolderContents readFolder(const QString& folder, const QString& pattern, const contour::PathWalk* where)
+FolderContents readFolder(const QString& folder, const QString& pattern,
+                          const contour::PathWalk* where)
 {
     FolderContents read;
     read.folder = folder;

@@ -43,10 +43,11 @@ struct Listing::Job
     };
 
     Ticket ticket = 0;
-    std::optional<contour::PathWalk> walk;              // the path followed so far; none on a named worker
-    QString worker;                            // the named worker's name
-    std::function<void(const contour::PathWalk&)> work; // on the volume's worker, with where the path lies
-    std::function<void()> done;                // on the window's thread
+    std::optional<contour::PathWalk> walk; // the path followed so far; none on a named worker
+    QString worker;                        // the named worker's name
+    std::function<void(const contour::PathWalk&)>
+        work;                   // on the volume's worker, with where the path lies
+    std::function<void()> done; // on the window's thread
     std::function<void(const QString&)> slow;
     std::shared_ptr<Volume> volume; // where it is queued, runs, or was answered
     std::shared_ptr<Mailbox> mailbox;
@@ -60,7 +61,7 @@ struct Listing::Job
 // a thread that ends after it has listed a folder through Qt is what Windows handles worst.
 struct Listing::Volume
 {
-    QString root;         // as the user knows it: "/", "/mnt/nas", "C:/"
+    QString root;                  // as the user knows it: "/", "/mnt/nas", "C:/"
     contour::Mounts::Volume mount; // the mount it is, for a volume that holds paths
     std::condition_variable work;
     std::deque<std::shared_ptr<Job>> queue;

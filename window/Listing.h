@@ -77,7 +77,9 @@ public:
         auto result = std::make_shared<std::optional<Result>>();
         return submit(
             path, {},
-            [work = std::move(work), result](const contour::PathWalk& where) { *result = work(where); },
+            [work = std::move(work), result](const contour::PathWalk& where) {
+                *result = work(where);
+            },
             [done = std::move(done), result] { done(std::move(**result)); }, std::move(slow),
             waiting);
     }
@@ -91,7 +93,8 @@ public:
     {
         auto result = std::make_shared<std::optional<Result>>();
         return submit(
-            {}, worker, [work = std::move(work), result](const contour::PathWalk&) { *result = work(); },
+            {}, worker,
+            [work = std::move(work), result](const contour::PathWalk&) { *result = work(); },
             [done = std::move(done), result] { done(std::move(**result)); }, std::move(slow),
             waiting);
     }
@@ -128,8 +131,9 @@ private:
     struct Mailbox;
 
     Ticket submit(const QString& path, const QString& worker,
-                  std::function<void(const contour::PathWalk& where)> work, std::function<void()> done,
-                  std::function<void(const QString& volume)> slow, Waiting waiting);
+                  std::function<void(const contour::PathWalk& where)> work,
+                  std::function<void()> done, std::function<void(const QString& volume)> slow,
+                  Waiting waiting);
     void deliver(const std::shared_ptr<Job>& job);
     static void route(const std::shared_ptr<Job>& job, const contour::Mounts& mounts);
     static bool step(const std::shared_ptr<Job>& job);

@@ -82,7 +82,9 @@ Varnel_Entier::Varnel_Entier(Drives drives, MessageSink* messages, QWidget* pare
                             })->caption.toString();
     startRead_ = listing_.request<FolderContents>(
         start,
-        [start, pattern](const contour::PathWalk& where) { return readFolder(start, pattern, &where); },
+        [start, pattern](const contour::PathWalk& where) {
+            return readFolder(start, pattern, &where);
+        },
         [this](FolderContents read) { showStart(std::move(read)); }, {}, Listing::Waiting::No);
     if (!messages_) {
         ownBoxes_ = std::make_unique<MessageBoxes>(this);
@@ -617,11 +619,12 @@ std::optional<QString> draggedDatPath(const QMimeData* data)
 void Varnel_Entier::dragEnterEvent(QDragEnterEvent* event)
 {
     const auto path = draggedDatPath(event->mimeData());
-    draggedFile_ =
-        path &&
-        listing_
-            .quickly<bool>(*path, [file = *path](const contour::PathWalk&) { return isRegularFile(file); })
-            .value_or(true);
+    draggedFile_ = path && listing_
+                               .quickly<bool>(*path,
+                                              [file = *path](const contour::PathWalk&) {
+                                                  return isRegularFile(file);
+                                              })
+                               .value_or(true);
     dragMoveEvent(event);
 }
 

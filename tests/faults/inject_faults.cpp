@@ -463,7 +463,7 @@ int fstatat64(int dirFd, const char* path, struct stat64* info, int flags)
     if (flags & AT_SYMLINK_NOFOLLOW)
         maybeSwap(dirFd, path);
     return next<int (*)(int, const char*, struct stat64*, int)>("fstatat64")(dirFd, path, info,
-                                                                           flags);
+                                                                             flags);
 }
 
 int close(int fd)
