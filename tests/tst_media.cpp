@@ -12,6 +12,8 @@
 #include "TestFiles.h"
 
 #include "contour/FileWrite.h"
+#include "contour/Folder.h"
+#include "contour/Medium.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,6 +39,7 @@ struct Medium
 {
     const char* name;
     const char* variable; // where with_media.sh says it is mounted
+    const char* row;      // the row of the table of media (Medium_unix.cpp) it is
     bool foldsCase;
     bool clearsLeftovers; // a disk or stick of this machine, whose locks this kernel holds
     bool refusesColon;    // the FAT family's names
@@ -45,16 +48,19 @@ struct Medium
     bool holdsAtExit;
 };
 
+constexpr char kFuseDisk[] = "FUSE on a disk of this machine (fuseblk: exfat-fuse, ntfs-3g)";
+constexpr char kRclone[] = "share through rclone (SMB, cloud)";
+
 constexpr Medium kMedia[] = {
-    {"exFAT stick (exfat-fuse)", "VARNEL_MEDIA_EXFAT", true, true, true, true},
+    {"exFAT stick (exfat-fuse)", "VARNEL_MEDIA_EXFAT", kFuseDisk, true, true, true, true},
     // fusefat reads its stick itself, but its mount type says it is a stick of this machine.
-    {"FAT32 stick (fusefat)", "VARNEL_MEDIA_FAT", true, true, true, true},
-    {"NTFS disk (ntfs-3g)", "VARNEL_MEDIA_NTFS", false, true, false, true},
-    {"SSH share (sshfs)", "VARNEL_MEDIA_SSHFS", false, false, false, true},
+    {"FAT32 stick (fusefat)", "VARNEL_MEDIA_FAT", "FAT through fusefat", true, true, true, true},
+    {"NTFS disk (ntfs-3g)", "VARNEL_MEDIA_NTFS", kFuseDisk, false, true, false, true},
+    {"SSH share (sshfs)", "VARNEL_MEDIA_SSHFS", "SSH share (sshfs)", false, false, false, true},
     // The server folds case, which rclone's lookups do not show; rclone stores « : » as « ： ».
-    {"SMB share (smbd, rclone)", "VARNEL_MEDIA_SMB", true, false, false, true},
-    {"SMB share (smbd, rclone with its cache)", "VARNEL_MEDIA_SMB_CACHED", true, false, false,
-     false},
+    {"SMB share (smbd, rclone)", "VARNEL_MEDIA_SMB", kRclone, true, false, false, true},
+    {"SMB share (smbd, rclone with its cache)", "VARNEL_MEDIA_SMB_CACHED", kRclone, true, false,
+     false, false},
 };
 
 // What a medium's driver hides (a file still open when it lost its name) or a run left beside.
@@ -97,13 +103,15 @@ class TestMedia : public QObject
         QTest::addColumn<QString>("absent"); // the packages it needs that are not installed
         QTest::addColumn<bool>("holdsAtExit");
         QTest::addColumn<QString>("copy"); // how with_media.sh --copie takes a copy of it
+        QTest::addColumn<QString>("row");
         for (const Medium& medium : kMedia)
             QTest::newRow(medium.name)
                 << qEnvironmentVariable(medium.variable) << medium.foldsCase
                 << medium.clearsLeftovers << medium.refusesColon
                 << qEnvironmentVariable((QByteArray(medium.variable) + "_ABSENT").constData())
                 << medium.holdsAtExit
-                << qEnvironmentVariable((QByteArray(medium.variable) + "_COPY").constData());
+                << qEnvironmentVariable((QByteArray(medium.variable) + "_COPY").constData())
+                << QString::fromUtf8(medium.row);
     }
 
     // A fresh folder on the medium of the row (root_), or the reason it cannot be tried (root_
@@ -136,6 +144,26 @@ private slots:
             outer == ours)
             NOT_RUN_HERE("the media are mounted only in a mount namespace of the test's own, "
                          "which CTest makes (with_media.sh)");
+    }
+
+    // Each medium is known for what it is, through its real driver: its row of the table of
+    // media, and how its names compare; none holds an earlier file open across its rename.
+    void eachMediumIsKnown_data() { media_data(); }
+    void eachMediumIsKnown()
+    {
+        QFETCH(QString, row);
+        QFETCH(bool, foldsCase);
+        QFETCH(bool, clearsLeftovers);
+        enterMedium();
+        if (root_.isEmpty())
+            return;
+        const auto folder = contour::Folder::open(root_);
+        QVERIFY(folder);
+        QCOMPARE(QString::fromUtf8(folder->medium().name), row);
+        QCOMPARE(folder->foldsCase(), foldsCase);
+        QCOMPARE(folder->medium().locksSeenByEveryRun, clearsLeftovers);
+        QVERIFY(!folder->medium().holdsEarlierAcrossRename);
+        QCOMPARE(litter(root_), QStringList()); // trying its names left nothing
     }
 
     // A half contour whose name differs from its whole contour's only in case: on a medium that
