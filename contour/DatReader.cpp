@@ -17,8 +17,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -62,7 +64,13 @@ public:
         ReadError
     };
 
-    explicit LineSource(QIODevice& device) : device_(device) {}
+    // What reads the next bytes into a buffer, as read() does: their count, 0 at the end, -1 with
+    // errno on an error.
+    using Read = std::function<qint64(char* into, qint64 room)>;
+
+    explicit LineSource(Read read, qint64 chunk = 64 * 1024) : read_(std::move(read)), chunk_(chunk)
+    {
+    }
 
     // The line stays valid until the next call.
     Status next(QByteArrayView& line)
@@ -116,11 +124,10 @@ private:
     {
         buffer_.remove(0, pos_);
         pos_ = 0;
-        constexpr qint64 kChunk = 64 * 1024;
         const qsizetype old = buffer_.size();
-        buffer_.resize(old + kChunk);
+        buffer_.resize(old + chunk_);
         errno = 0;
-        const qint64 got = device_.read(buffer_.data() + old, kChunk);
+        const qint64 got = read_(buffer_.data() + old, chunk_);
         if (got < 0) {
             error_ = errno;
             buffer_.resize(old);
@@ -133,7 +140,8 @@ private:
         return true;
     }
 
-    QIODevice& device_;
+    Read read_;
+    qint64 chunk_;
     QByteArray buffer_;
     qsizetype pos_ = 0;
     qint64 total_ = 0;
@@ -161,42 +169,77 @@ QByteArrayView firstField(QByteArrayView line)
     return line.sliced(p, end - p);
 }
 
+// The powers of ten that a double holds exactly.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // A decimal number with "." as separator: optional sign, digits with an optional fraction (or a
 // fraction alone), and an optional exponent. Anything else, "inf" and "nan" included, is refused.
+// Read as from_chars reads it, the nearest double: straight from its digits when there are at
+// most 15 significant ones and the power of ten is exact, since one division or multiplication
+// of two exact doubles is then rounded once, to the nearest (Clinger's fast path); by from_chars
+// otherwise.
 bool parseNumber(QByteArrayView token, double& value)
 {
     const char* p = token.data();
     const char* const end = p + token.size();
     const char* const start = p;
+    const bool negative = p < end && *p == '-';
     if (p < end && (*p == '+' || *p == '-'))
         ++p;
     const char* const digitsStart = p;
     int digits = 0;
-    while (p < end && *p >= '0' && *p <= '9') {
-        ++p;
+    quint64 mantissa = 0;
+    int significant = 0; // digits in mantissa, leading zeros left out
+    int scale = 0;       // the power of ten the mantissa is to be taken to
+    const auto take = [&](char c, bool fraction) {
         ++digits;
-    }
+        if (significant == 0 && c == '0') {
+            scale -= fraction;
+            return;
+        }
+        if (significant < 19) {
+            mantissa = mantissa * 10 + quint64(c - '0');
+            ++significant;
+            scale -= fraction;
+        } else {
+            significant = 20; // too many: from_chars decides
+        }
+    };
+    while (p < end && *p >= '0' && *p <= '9')
+        take(*p++, false);
     if (p < end && *p == '.') {
         ++p;
-        while (p < end && *p >= '0' && *p <= '9') {
-            ++p;
-            ++digits;
-        }
+        while (p < end && *p >= '0' && *p <= '9')
+            take(*p++, true);
     }
     if (digits == 0)
         return false;
     if (p < end && (*p == 'e' || *p == 'E')) {
         ++p;
+        const bool below = p < end && *p == '-';
         if (p < end && (*p == '+' || *p == '-'))
             ++p;
         const char* const expStart = p;
-        while (p < end && *p >= '0' && *p <= '9')
+        int exponent = 0;
+        while (p < end && *p >= '0' && *p <= '9') {
+            exponent = std::min(exponent * 10 + (*p - '0'), 100000);
             ++p;
+        }
         if (p == expStart)
             return false;
+        scale += below ? -exponent : exponent;
     }
     if (p != end)
         return false;
+    if (significant <= 15 && scale >= -22 && scale <= 22) {
+        const double whole = double(mantissa);
+        value = scale < 0 ? whole / kExactPowers[-scale] : whole * kExactPowers[scale];
+        if (negative)
+            value = -value;
+        return true;
+    }
     // from_chars takes no leading plus sign.
     const char* from = (*start == '+') ? digitsStart : start;
     const auto result = std::from_chars(from, end, value, std::chars_format::general);
@@ -248,10 +291,11 @@ QString decodeDatText(QByteArrayView bytes)
     return text;
 }
 
-HalfContourRead readHalfContour(QIODevice& source)
+namespace {
+
+HalfContourRead readLines(LineSource& lines)
 {
     HalfContourRead read;
-    LineSource lines(source);
     QByteArrayView line;
 
     switch (lines.next(line)) {
@@ -357,12 +401,20 @@ HalfContourRead readHalfContour(QIODevice& source)
     return read;
 }
 
+} // namespace
+
+HalfContourRead readHalfContour(QIODevice& source)
+{
+    LineSource lines([&source](char* into, qint64 room) { return source.read(into, room); });
+    return readLines(lines);
+}
+
 HalfContourRead readHalfContour(const QString& path)
 {
-    QFile file;
 #ifdef Q_OS_UNIX
     // Opened without blocking and checked for a regular file, so that a FIFO or a device that
-    // happens to be named *.dat can neither hang the window nor feed it without end.
+    // happens to be named *.dat can neither hang the window nor feed it without end; then read
+    // with that descriptor, in pieces the size of the file.
     const QByteArray name = systemName(path);
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -379,12 +431,20 @@ HalfContourRead readHalfContour(const QString& path)
         HalfContourRead read;
         return fail(read, QStringLiteral("« %1 » n'est pas un fichier ordinaire.").arg(path));
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        const int error = errno != 0 ? errno : EMFILE;
-        ::close(fd);
-        const QString reason = systemReason(error);
+    ::fcntl(fd, F_SETFL, 0); // blocking again: only O_NONBLOCK was set
+    LineSource lines(
+        [fd](char* into, qint64 room) {
+            ssize_t got;
+            while ((got = ::read(fd, into, size_t(room))) < 0 && errno == EINTR) {
+            }
+            return qint64(got);
+        },
+        std::clamp<qint64>(qint64(info.st_size) + 1, 4096, 64 * 1024));
+    const HalfContourRead read = readLines(lines);
+    ::close(fd);
+    return read;
 #else
+    QFile file;
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) {
         HalfContourRead read;
@@ -410,14 +470,12 @@ HalfContourRead readHalfContour(const QString& path)
             _close(fd);
             openError = ERROR_TOO_MANY_OPEN_FILES;
         }
-        const QString reason = windowsReason(openError);
-#endif
         HalfContourRead read;
-        return fail(
-            read,
-            QStringLiteral("Le fichier « %1 » ne peut pas être ouvert : %2.").arg(path, reason));
+        return fail(read, QStringLiteral("Le fichier « %1 » ne peut pas être ouvert : %2.")
+                              .arg(path, windowsReason(openError)));
     }
     return readHalfContour(file);
+#endif
 }
 
 void storeHalfContour(WorkingState& state, const HalfContourRead& read, const SegmentSink& draw)

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,9 +15,12 @@
 #endif
 
 #include <array>
+#include <charconv>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -324,6 +328,68 @@ private slots:
         QVERIFY2(read.refusal->text.startsWith(start), qPrintable(read.refusal->text));
         QVERIFY(read.refusal->text.contains(path));
         QCOMPARE(read.refusal->title, u"Impossible de continuer"_s);
+    }
+
+    // Every number is read as from_chars reads it, bit for bit: plain decimals (read straight
+    // from their digits), and those with many digits, exponents, signs, leading and trailing
+    // zeros. Files on disk larger than the pieces they are read in.
+    void numbersReadAsFromCharsReadsThem()
+    {
+        QRandomGenerator random(20261214);
+        const auto digits = [&random](int count) {
+            QByteArray text;
+            for (int i = 0; i < count; ++i)
+                text += char('0' + random.bounded(10));
+            return text;
+        };
+        QTemporaryDir dir;
+        for (int round = 0; round < 20; ++round) {
+            QByteArray file = "Varnel : 1 x 2 - nombres\r\n";
+            std::vector<double> expected;
+            for (int n = 0; n < 2 * kCapaciteIn; ++n) {
+                QByteArray number;
+                if (random.bounded(4) == 0)
+                    number += random.bounded(2) ? "-" : "+";
+                const int shape = random.bounded(6);
+                if (shape == 0) // as DAT files hold them
+                    number += digits(1) + '.' + digits(6);
+                else if (shape == 1) // more digits than a double holds exactly
+                    number += digits(1 + random.bounded(3)) + '.' + digits(10 + random.bounded(12));
+                else if (shape == 2) // a fraction alone, or a point with nothing after it
+                    number += random.bounded(2) ? '.' + digits(1 + random.bounded(8))
+                                                : digits(1 + random.bounded(4)) + '.';
+                else if (shape == 3) // leading and trailing zeros
+                    number += "000" + digits(2) + '.' + digits(3) + "000000";
+                else // exponents, up to where single precision stops
+                    number += digits(1 + random.bounded(6)) + '.' + digits(random.bounded(9)) +
+                              (random.bounded(2) ? 'e' : 'E') +
+                              QByteArray::number(random.bounded(-30, 31));
+                double value = 0;
+                const char* begin = number.constData() + (number.startsWith('+') ? 1 : 0);
+                const auto parsed = std::from_chars(begin, number.constData() + number.size(),
+                                                    value, std::chars_format::general);
+                QVERIFY(parsed.ec == std::errc());
+                expected.push_back(value);
+                file += QByteArray(random.bounded(30), ' ') + number + (n % 2 ? "\r\n" : ",");
+            }
+            const QString path = dir.filePath(QStringLiteral("nombres%1.dat").arg(round));
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(file);
+            out.close();
+            const auto read = readHalfContour(path);
+            QVERIFY2(read.accepted(), qPrintable(read.refusal ? read.refusal->text : QString()));
+            QCOMPARE(read.x.size() + read.y.size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                const double got = i % 2 ? read.y[i / 2] : read.x[i / 2];
+                QVERIFY2(std::memcmp(&got, &expected[i], sizeof got) == 0,
+                         qPrintable(QStringLiteral("number %1 of round %2: %3 read as %4")
+                                        .arg(i)
+                                        .arg(round)
+                                        .arg(expected[i], 0, 'g', 17)
+                                        .arg(got, 0, 'g', 17)));
+            }
+        }
     }
 
     void readsAFileFromDisk()
