@@ -110,10 +110,12 @@ bool keepIdentity(const Target& target, int fd, const struct stat& made)
 {
     // Owner first: changing it clears the set-id bits that the mode then puts back.
     const Medium& medium = target.medium();
-    if ((made.st_uid != target.info.st_uid || made.st_gid != target.info.st_gid) &&
-        ::fchown(fd, target.info.st_uid, target.info.st_gid) != 0 && !keepsNone(medium, errno))
+    const bool otherOwner = made.st_uid != target.info.st_uid || made.st_gid != target.info.st_gid;
+    if (otherOwner && ::fchown(fd, target.info.st_uid, target.info.st_gid) != 0 &&
+        !keepsNone(medium, errno))
         return false;
-    if (::fchmod(fd, target.info.st_mode & 07777) != 0 && !keepsNone(medium, errno))
+    if ((otherOwner || (made.st_mode & 07777) != (target.info.st_mode & 07777)) &&
+        ::fchmod(fd, target.info.st_mode & 07777) != 0 && !keepsNone(medium, errno))
         return false;
     return keepAttributes(target.path, fd, medium);
 }

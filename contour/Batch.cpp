@@ -91,7 +91,7 @@ std::vector<Conversion> BatchConversion::convertNext()
         done.refusal = origin.refusal();
         return settled();
     }
-    const auto dimensions = readDimensions(state->Commentaire_In, locale_);
+    const auto dimensions = dimensions_.read(state->Commentaire_In);
     if (!dimensions.ok()) {
         done.refusal = dimensions.refusal();
         return settled();

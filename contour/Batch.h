@@ -6,6 +6,7 @@
 #include "contour/FileWrite.h"
 #include "contour/Folder.h"
 #include "contour/Message.h"
+#include "contour/Title.h"
 #include "contour/WorkingState.h"
 
 #include <QHash>
@@ -80,6 +81,7 @@ private:
     qsizetype next_ = 0;
     QString outputFolder_;
     QLocale locale_;
+    DimensionsReader dimensions_{locale_};
     // One working state for the run, as the window has one: each load and generation overwrites
     // what it uses.
     std::unique_ptr<WorkingState> state_ = std::make_unique<WorkingState>();

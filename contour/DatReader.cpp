@@ -180,13 +180,16 @@ constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
 // most 15 significant ones and the power of ten is exact, since one division or multiplication
 // of two exact doubles is then rounded once, to the nearest (Clinger's fast path); by from_chars
 // otherwise.
-bool parseNumber(QByteArrayView token, double& value)
+// Read where it stands in a line, up to the blank, the comma or the end that closes it: where it
+// ends, or nothing when what stands there is not a number.
+const char* readNumber(const char* p, const char* const lineEnd, double& value)
 {
-    const char* p = token.data();
-    const char* const end = p + token.size();
     const char* const start = p;
-    const bool negative = p < end && *p == '-';
-    if (p < end && (*p == '+' || *p == '-'))
+    const auto closes = [lineEnd](const char* at) {
+        return at == lineEnd || isBlank(*at) || *at == ',';
+    };
+    const bool negative = p < lineEnd && *p == '-';
+    if (p < lineEnd && (*p == '+' || *p == '-'))
         ++p;
     const char* const digitsStart = p;
     int digits = 0;
@@ -207,43 +210,43 @@ bool parseNumber(QByteArrayView token, double& value)
             significant = 20; // too many: from_chars decides
         }
     };
-    while (p < end && *p >= '0' && *p <= '9')
+    while (p < lineEnd && *p >= '0' && *p <= '9')
         take(*p++, false);
-    if (p < end && *p == '.') {
+    if (p < lineEnd && *p == '.') {
         ++p;
-        while (p < end && *p >= '0' && *p <= '9')
+        while (p < lineEnd && *p >= '0' && *p <= '9')
             take(*p++, true);
     }
     if (digits == 0)
-        return false;
-    if (p < end && (*p == 'e' || *p == 'E')) {
+        return nullptr;
+    if (p < lineEnd && (*p == 'e' || *p == 'E')) {
         ++p;
-        const bool below = p < end && *p == '-';
-        if (p < end && (*p == '+' || *p == '-'))
+        const bool below = p < lineEnd && *p == '-';
+        if (p < lineEnd && (*p == '+' || *p == '-'))
             ++p;
         const char* const expStart = p;
         int exponent = 0;
-        while (p < end && *p >= '0' && *p <= '9') {
+        while (p < lineEnd && *p >= '0' && *p <= '9') {
             exponent = std::min(exponent * 10 + (*p - '0'), 100000);
             ++p;
         }
         if (p == expStart)
-            return false;
+            return nullptr;
         scale += below ? -exponent : exponent;
     }
-    if (p != end)
-        return false;
+    if (!closes(p))
+        return nullptr;
     if (significant <= 15 && scale >= -22 && scale <= 22) {
         const double whole = double(mantissa);
         value = scale < 0 ? whole / kExactPowers[-scale] : whole * kExactPowers[scale];
         if (negative)
             value = -value;
-        return true;
+        return p;
     }
     // from_chars takes no leading plus sign.
     const char* from = (*start == '+') ? digitsStart : start;
-    const auto result = std::from_chars(from, end, value, std::chars_format::general);
-    return result.ec == std::errc() && result.ptr == end;
+    const auto result = std::from_chars(from, p, value, std::chars_format::general);
+    return result.ec == std::errc() && result.ptr == p ? p : nullptr;
 }
 
 QString quoted(QByteArrayView token)
@@ -361,14 +364,17 @@ HalfContourRead readLines(LineSource& lines)
                 continue;
             }
             const qsizetype start = p;
-            while (p < text.size() && !isBlank(text[p]) && text[p] != ',')
-                ++p;
-            const QByteArrayView token = text.sliced(start, p - start);
             double value = 0;
-            if (!parseNumber(token, value))
+            const char* const ends = readNumber(text.data() + p, text.data() + text.size(), value);
+            if (!ends) {
+                while (p < text.size() && !isBlank(text[p]) && text[p] != ',')
+                    ++p;
                 return fail(read, QStringLiteral("Ligne %1 : nombre attendu, %2 trouvé.")
                                       .arg(lineNumber)
-                                      .arg(quoted(token)));
+                                      .arg(quoted(text.sliced(start, p - start))));
+            }
+            p = ends - text.data();
+            const QByteArrayView token = text.sliced(start, p - start);
             // Every coordinate is drawn, and every ordinate stored, at single precision.
             if (std::fabs(value) > std::numeric_limits<float>::max())
                 return fail(read, QStringLiteral("Ligne %1 : %2 dépasse les nombres en simple "
@@ -431,7 +437,7 @@ HalfContourRead readHalfContour(const QString& path)
         HalfContourRead read;
         return fail(read, QStringLiteral("« %1 » n'est pas un fichier ordinaire.").arg(path));
     }
-    ::fcntl(fd, F_SETFL, 0); // blocking again: only O_NONBLOCK was set
+    // O_NONBLOCK stays: a regular file's reads do not heed it.
     LineSource lines(
         [fd](char* into, qint64 room) {
             ssize_t got;

@@ -78,18 +78,32 @@ template <typename Char, typename T>
 qsizetype fixed5(T value, int significant, Char point, Char* out)
 {
     if (const auto units = quickHundredThousandths(value, significant)) {
-        // The usual case, straight from the integer: its digits, the point, five decimals.
+        // The usual case, straight from the integer: its digits, the point, five decimals, two
+        // at a time.
+        static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324"
+                                         "25262728293031323334353637383940414243444546474849"
+                                         "50515253545556575859606162636465666768697071727374"
+                                         "75767778798081828384858687888990919293949596979899";
         qsizetype length = 0;
         if (value < 0 && *units != 0)
             out[length++] = Char('-');
-        char integer[24];
-        const char* end = std::to_chars(integer, integer + sizeof integer, *units / 100000).ptr;
-        for (const char* digit = integer; digit < end; ++digit)
-            out[length++] = Char(*digit);
+        const qint64 whole = *units / 100000;
+        if (whole < 10) {
+            out[length++] = Char('0' + whole);
+        } else {
+            char integer[24];
+            const char* end = std::to_chars(integer, integer + sizeof integer, whole).ptr;
+            for (const char* digit = integer; digit < end; ++digit)
+                out[length++] = Char(*digit);
+        }
         out[length++] = point;
-        qint64 decimals = *units % 100000;
-        for (int i = 4; i >= 0; --i, decimals /= 10)
-            out[length + i] = Char('0' + decimals % 10);
+        const int decimals = int(*units % 100000);
+        const int first = decimals / 1000, second = decimals / 10 % 100;
+        out[length] = Char(kPairs[2 * first]);
+        out[length + 1] = Char(kPairs[2 * first + 1]);
+        out[length + 2] = Char(kPairs[2 * second]);
+        out[length + 3] = Char(kPairs[2 * second + 1]);
+        out[length + 4] = Char('0' + decimals % 10);
         return length + 5;
     }
     // The value in hundred-thousandths, as decimal digits.

@@ -120,9 +120,11 @@ int createNamed(const Target& target, Replacement& made, mode_t mode)
 int createBeside(const Target& target, Replacement& made)
 {
     made.folder = target.folder.get();
-    const mode_t mode = target.exists ? 0600 : 0666;
-    const int unnamed = createUnnamed(target, made, mode);
-    return unnamed >= 0 ? unnamed : createNamed(target, made, mode);
+    // A file with a name is unreadable by others until it has the earlier file's owner and mode;
+    // one without a name cannot be reached before it has them, and takes the mode at once.
+    const mode_t earlier = target.info.st_mode & 07777;
+    const int unnamed = createUnnamed(target, made, target.exists ? earlier : 0666);
+    return unnamed >= 0 ? unnamed : createNamed(target, made, target.exists ? 0600 : 0666);
 }
 
 std::optional<QString> renameOver(const Target& target, Replacement& made)

@@ -8,6 +8,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -47,8 +48,22 @@ enum class Reading
     TooLarge
 };
 
-Reading toSingle(const QString& text, const QLocale& locale, float& value)
+// Plain digits, at most nine of them: a number every locale that takes ASCII digits reads alike.
+bool plainDigits(QStringView text)
 {
+    return !text.isEmpty() && text.size() <= 9 &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+Reading toSingle(const QString& text, const QLocale& locale, bool digitsAsThemselves, float& value)
+{
+    if (digitsAsThemselves && plainDigits(text)) {
+        int number = 0;
+        for (const QChar c : text)
+            number = number * 10 + (c.unicode() - u'0');
+        value = static_cast<float>(number);
+        return Reading::Number;
+    }
     bool ok = false;
     double number = locale.toDouble(text, &ok);
     if (!ok && locale.decimalPoint() != u"."_s)
@@ -63,8 +78,22 @@ Reading toSingle(const QString& text, const QLocale& locale, float& value)
 
 } // namespace
 
+DimensionsReader::DimensionsReader(const QLocale& locale)
+    : locale_(locale),
+      // Read as themselves by the locale, or, where it does not, by the C locale it falls back on
+      // when its separator is not a point.
+      digitsAsThemselves_(locale.zeroDigit() == u"0"_s || locale.decimalPoint() != u"."_s)
+{
+}
+
 Outcome<Dimensions> readDimensions(const QString& commentaire, const QLocale& locale)
 {
+    return DimensionsReader(locale).read(commentaire);
+}
+
+Outcome<Dimensions> DimensionsReader::read(const QString& commentaire) const
+{
+    const QLocale& locale = locale_;
     if (commentaire.size() > std::numeric_limits<qint16>::max())
         return unreadable(QStringLiteral("il est trop long."));
     const qint16 P1 = WhereIs(commentaire, QStringLiteral(" : "));
@@ -90,9 +119,11 @@ Outcome<Dimensions> readDimensions(const QString& commentaire, const QLocale& lo
     };
     Dimensions dimensions;
     float B = 0;
-    if (const auto reading = toSingle(pieceA, locale, dimensions.A); reading != Reading::Number)
+    if (const auto reading = toSingle(pieceA, locale, digitsAsThemselves_, dimensions.A);
+        reading != Reading::Number)
         return unreadable(why(reading, pieceA, QStringLiteral("« : » et « x »")));
-    if (const auto reading = toSingle(pieceB, locale, B); reading != Reading::Number)
+    if (const auto reading = toSingle(pieceB, locale, digitsAsThemselves_, B);
+        reading != Reading::Number)
         return unreadable(why(reading, pieceB, QStringLiteral("« x » et « - »")));
     dimensions.B2 = 2.0f * B;
     if (!std::isfinite(dimensions.B2))
@@ -100,22 +131,47 @@ Outcome<Dimensions> readDimensions(const QString& commentaire, const QLocale& lo
     return dimensions;
 }
 
+namespace {
+
+// The two dimensions as the title and the name show them, each made once.
+struct Shown
+{
+    QString A;
+    QString B2;
+    explicit Shown(const Dimensions& dimensions)
+        : A(NumText(dimensions.A)), B2(NumText(dimensions.B2))
+    {
+    }
+};
+
+QString titleOf(const Shown& shown)
+{
+    return u"Varnel :"_s + shown.A + u" x"_s + shown.B2 + u" - Entier - Mevrandot "_s +
+           QString::fromUtf16(kVersion);
+}
+
+QString nameOf(const Shown& shown)
+{
+    return u"Varnel entier"_s + shown.A + u" x"_s + shown.B2 + u".dat"_s;
+}
+
+} // namespace
+
 QString wholeContourTitle(const Dimensions& dimensions)
 {
-    return u"Varnel :"_s + NumText(dimensions.A) + u" x"_s + NumText(dimensions.B2) +
-           u" - Entier - Mevrandot "_s + QString::fromUtf16(kVersion);
+    return titleOf(Shown(dimensions));
 }
 
 QString proposedFileName(const Dimensions& dimensions)
 {
-    return u"Varnel entier"_s + NumText(dimensions.A) + u" x"_s + NumText(dimensions.B2) +
-           u".dat"_s;
+    return nameOf(Shown(dimensions));
 }
 
 QString rewriteTitle(WorkingState& state, const Dimensions& dimensions)
 {
-    state.Commentaire_Out = wholeContourTitle(dimensions);
-    return proposedFileName(dimensions);
+    const Shown shown(dimensions);
+    state.Commentaire_Out = titleOf(shown);
+    return nameOf(shown);
 }
 
 } // namespace contour

@@ -6,9 +6,8 @@
 #include "contour/Outcome.h"
 #include "contour/WorkingState.h"
 
+#include <QLocale>
 #include <QString>
-
-class QLocale;
 
 namespace contour {
 
@@ -28,6 +27,19 @@ struct Dimensions
 // comment without the three markers in order, with a piece that is not a number, or whose B
 // doubled does not fit in single precision.
 Outcome<Dimensions> readDimensions(const QString& commentaire, const QLocale& locale);
+
+// The same, the locale asked once for many comments: plain digits, which every locale that takes
+// ASCII digits reads alike, are read without it.
+class DimensionsReader
+{
+public:
+    explicit DimensionsReader(const QLocale& locale);
+    Outcome<Dimensions> read(const QString& commentaire) const;
+
+private:
+    QLocale locale_;
+    bool digitsAsThemselves_;
+};
 
 // The title line of the whole-contour file.
 QString wholeContourTitle(const Dimensions& dimensions);

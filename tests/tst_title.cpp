@@ -115,6 +115,15 @@ private slots:
         QTest::newRow("extra blanks")
             << u"C"_s << u"Varnel :  12  x  90  - a"_s << wholeTitle(u"12 x 180"_s)
             << u"Varnel entier 12 x 180.dat"_s;
+        QTest::newRow("leading zeros")
+            << u"C"_s << u"Varnel : 0012 x 090 - a"_s << wholeTitle(u"12 x 180"_s)
+            << u"Varnel entier 12 x 180.dat"_s;
+        QTest::newRow("Arabic locale, ASCII digits")
+            << u"ar_EG"_s << u"Varnel : 12 x 90 - a"_s << wholeTitle(u"12 x 180"_s)
+            << u"Varnel entier 12 x 180.dat"_s;
+        QTest::newRow("Arabic locale, its own digits")
+            << u"ar_EG"_s << u"Varnel : ١٢ x ٩٠ - a"_s << wholeTitle(u"12 x 180"_s)
+            << u"Varnel entier 12 x 180.dat"_s;
         QTest::newRow("large B in exponent form")
             << u"C"_s << u"Varnel : 1 x 6000000 - a"_s << wholeTitle(u"1 x 1.2E+07"_s)
             << u"Varnel entier 1 x 1.2E+07.dat"_s;
