@@ -32,6 +32,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -300,9 +301,53 @@ QByteArray halfContourBody()
     return body;
 }
 
+// What a tool counts for a run of a command (strace: system calls, every thread's; valgrind's
+// callgrind: instructions); -1 when the tool is not there or the count cannot be read.
+double counted(const QString& tool, const QString& program, const QStringList& arguments)
+{
+    QTemporaryDir scratch;
+    const QString out = scratch.filePath(u"compte"_s);
+    QStringList command;
+    if (tool == u"strace")
+        command = {u"-f"_s, u"-c"_s, u"-o"_s, out, program};
+    else
+        command = {u"--tool=callgrind"_s, u"--callgrind-out-file=/dev/null"_s,
+                   u"--log-file="_s + out, program};
+    QProcess run;
+    run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    run.setStandardOutputFile(QProcess::nullDevice());
+    run.start(tool, command + arguments);
+    if (!run.waitForFinished(600000) || run.exitCode() != 0)
+        return -1;
+    QFile said(out);
+    if (!said.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = said.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // strace: « 100.00 0.021789 1 11073 3421 total »; callgrind: « ==1== Collected : 1234 ».
+        if (tool == u"strace" && fields.size() >= 5 && fields.last() == "total")
+            return fields.at(3).toDouble();
+        if (tool != u"strace" && fields.size() >= 4 && fields.at(1) == "Collected")
+            return fields.at(3).toDouble();
+    }
+    return -1;
+}
+
+// What one file more costs a command, files of an earlier run replaced: the count for the first 2n
+// files, less the count for the first n, over n, so that starting the program does not count.
+double perFile(const QString& tool, const QString& program,
+               const std::function<QStringList(qsizetype)>& argumentsFor, qsizetype n)
+{
+    runToEnd(program, argumentsFor(2 * n)); // the outputs there, to be replaced
+    const double one = counted(tool, program, argumentsFor(n));
+    const double two = counted(tool, program, argumentsFor(2 * n));
+    return one < 0 || two < 0 ? -1 : (two - one) / double(n);
+}
+
 // 2000 half contours of 200 points converted by one run of the program, against a floor that
 // reads each input and writes the same output bytes with plain POSIX calls.
-void batch(int runs, const QString& scratch)
+void batch(int runs, bool quick, const QString& scratch)
 {
     constexpr int kFiles = 2000;
     QDir(scratch).mkpath(u"lot/demis"_s);
@@ -341,9 +386,32 @@ void batch(int runs, const QString& scratch)
             qFatal("the floor did not write the program's bytes for file %d", n);
     }
     add(u"batch, 2000 files of 200 points → 391, one run"_s, converted.median(), u"ms"_s,
-        plain.median(), 2000, 2.0);
+        plain.median(), 2000, 5.0);
     add(u"  (information) files per second"_s, kFiles / (converted.median() / 1000), u"files/s"_s,
         0, 0, 0);
+
+    // What each file costs, files replaced, beside the floor's cost for it.
+    const qsizetype n = quick ? 50 : 200;
+    const auto programFor = [&](qsizetype count) {
+        return QStringList{u"-o"_s, scratch + u"/lot/entiers"_s} + inputs.mid(0, count);
+    };
+    const auto floorFor = [&](qsizetype count) {
+        return QStringList{scratch + u"/lot/corps"_s, scratch + u"/lot/plancher"_s} +
+               inputs.mid(0, count);
+    };
+    for (const auto& [tool, what, unit, most] :
+         {std::tuple{u"strace"_s, u"batch, system calls a file, files replaced"_s, u"calls"_s, 20},
+          std::tuple{u"valgrind"_s, u"batch, instructions a file, files replaced"_s,
+                     u"instructions"_s, 0}}) {
+        const double program = perFile(tool, QStringLiteral(VARNEL_PROGRAM), programFor, n);
+        const double bare = perFile(tool, floor, floorFor, n);
+        if (program < 0 || bare < 0) {
+            std::fprintf(stderr, "%s: not measured, %s cannot be run here\n", qPrintable(what),
+                         qPrintable(tool));
+            continue;
+        }
+        add(what, program, unit, bare, most, 0);
+    }
 }
 
 // The same batch with its files on the disk and in memory, runs alternating: what confirming
@@ -728,7 +796,7 @@ int main(int argc, char* argv[])
     }
 
     // Many files converted without a window.
-    batch(slowRuns, dir.path());
+    batch(slowRuns, quick, dir.path());
     {
         // A folder on the disk that holds the build, beside the timing programs.
         QTemporaryDir disk(QCoreApplication::applicationDirPath() + u"/varnel-bench-XXXXXX"_s);

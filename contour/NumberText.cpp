@@ -54,10 +54,23 @@ QString nonFinite(double value)
 // The largest double needs 309 integer digits.
 constexpr qsizetype kFixedCapacity = 330;
 
+// The number of decimal digits of a positive integer.
+int digitCount(qint64 n)
+{
+    int count = 1;
+    for (; n >= 10; n /= 10)
+        ++count;
+    return count;
+}
+
 // The value in hundred-thousandths, rounded as its shortest decimal form would be, when that can be
-// told from the binary value alone: far enough from a half step that the decimal form (within
-// half a unit of its 15th or 7th digit) and the rounding of the product fall on the same side.
-// Near a half step, and beyond a million, the decimal digits decide.
+// told from the binary value alone; beyond a million, and in the thinnest of margins, the decimal
+// digits decide. Far from a half step, the decimal form (within half a unit of its 15th or 7th
+// digit) and the product fall on the same side of it. Near one, the decimal form is the half
+// step itself when the value lies within half a unit of its last significant digit of it:
+// (w + 0.5) / 1e5 has the digits of 10w + 5, D of them, and half a unit of the S-th is
+// 0.5 × 10^(D - S - 1) once scaled by 1e5. The product and that half unit are each within a few
+// parts in 10^16 of their exact values.
 template <typename T> std::optional<qint64> quickHundredThousandths(T value, int significant)
 {
     const double magnitude = std::fabs(double(value));
@@ -67,9 +80,23 @@ template <typename T> std::optional<qint64> quickHundredThousandths(T value, int
     const double whole = std::floor(scaled);
     const double tail = scaled - whole;
     const double doubt = significant >= 15 ? 1e-3 : scaled * 6e-7 + 1e-6;
-    if (std::fabs(tail - 0.5) <= doubt)
-        return std::nullopt;
-    return qint64(whole) + (tail > 0.5 ? 1 : 0);
+    if (std::fabs(tail - 0.5) > doubt)
+        return qint64(whole) + (tail > 0.5 ? 1 : 0);
+    static constexpr double kTenths[] = {1,     1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,
+                                         1e-7,  1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13,
+                                         1e-14, 1e-15, 1e-16, 1e-17, 1e-18};
+    const int digits = digitCount(qint64(whole) * 10 + 5);
+    const int below = significant + 1 - digits;
+    if (digits > significant || below >= int(std::size(kTenths)))
+        return std::nullopt; // the half step has more digits than the decimal form
+    const double halfUnit = 0.5 * kTenths[below];
+    const double offset = std::fabs(tail - 0.5);
+    const double margin = (scaled + halfUnit) * 1e-15;
+    if (offset < halfUnit - margin)
+        return qint64(whole) + 1; // the half step itself: away from zero
+    if (offset > halfUnit + margin)
+        return qint64(whole) + (tail > 0.5 ? 1 : 0);
+    return std::nullopt;
 }
 
 // Writes the "#0.00000" text of a finite value into out, which holds kFixedCapacity characters,

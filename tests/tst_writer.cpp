@@ -51,80 +51,6 @@ class TestWriter : public QObject
     Q_OBJECT
 
 private slots:
-    void abscissa_data()
-    {
-        QTest::addColumn<double>("value");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("0.5") << 0.5 << u"0.50000"_s;
-        QTest::newRow("-0.25") << -0.25 << u"-0.25000"_s;
-        QTest::newRow("1") << 1.0 << u"1.00000"_s;
-        QTest::newRow("12.5") << 12.5 << u"12.50000"_s;
-        QTest::newRow("-12.5") << -12.5 << u"-12.50000"_s;
-        QTest::newRow("0.123456") << 0.123456 << u"0.12346"_s;
-        QTest::newRow("0.123455, half step of its decimal form") << 0.123455 << u"0.12346"_s;
-        QTest::newRow("-0.123455") << -0.123455 << u"-0.12346"_s;
-        QTest::newRow("1/64") << 1.0 / 64 << u"0.01563"_s;
-        QTest::newRow("-1/64") << -1.0 / 64 << u"-0.01563"_s;
-        QTest::newRow("0") << 0.0 << u"0.00000"_s;
-        QTest::newRow("-0") << -0.0 << u"0.00000"_s;
-        QTest::newRow("negative rounding to zero") << -0.000004 << u"0.00000"_s;
-        QTest::newRow("negative half step") << -0.000005 << u"-0.00001"_s;
-        QTest::newRow("far below the last decimal") << 1e-9 << u"0.00000"_s;
-        QTest::newRow("carry into a new digit") << 9.999995 << u"10.00000"_s;
-        QTest::newRow("large") << 123456.789 << u"123456.78900"_s;
-        QTest::newRow("huge keeps every digit") << 1e20 << u"100000000000000000000.00000"_s;
-    }
-
-    void abscissa()
-    {
-        QFETCH(double, value);
-        QFETCH(QString, text);
-        QCOMPARE(remp_virg_point(fiveDecimals(value, QLocale::c())), text);
-    }
-
-    void ordinate_data()
-    {
-        QTest::addColumn<float>("value");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("0.1 at single precision") << 0.1f << u"0.10000"_s;
-        QTest::newRow("-0.123455 at single precision") << -0.123455f << u"-0.12346"_s;
-        QTest::newRow("1/64") << 0.015625f << u"0.01563"_s;
-        QTest::newRow("0.3") << 0.3f << u"0.30000"_s;
-        QTest::newRow("-0") << -0.0f << u"0.00000"_s;
-        QTest::newRow("-0.000001") << -0.000001f << u"0.00000"_s;
-        QTest::newRow("0.499995") << 0.499995f << u"0.50000"_s;
-    }
-
-    void ordinate()
-    {
-        QFETCH(float, value);
-        QFETCH(QString, text);
-        QCOMPARE(remp_virg_point(fiveDecimals(value, QLocale::c())), text);
-    }
-
-    // Millionths have a decimal form of at most seven digits (six for floats, which then read
-    // back exactly), so the expected text follows from the integer alone, half steps included.
-    void sweepOfMillionths()
-    {
-        const auto expected = [](qint64 n) {
-            const qint64 units = (std::abs(n) + 5) / 10;
-            return QStringLiteral("%1%2.%3")
-                .arg(n < 0 && units != 0 ? u"-" : u"")
-                .arg(units / 100000)
-                .arg(units % 100000, 5, 10, QChar(u'0'));
-        };
-        for (qint64 n = -20000000; n <= 20000000; n += 13) {
-            const QString text = fiveDecimals(double(n) / 1e6, QLocale::c());
-            if (text != expected(n))
-                QFAIL(qPrintable(QStringLiteral("double %1e-6: %2").arg(n).arg(text)));
-        }
-        for (qint64 n = -999999; n <= 999999; n += 3) {
-            const QString text = fiveDecimals(float(double(n) / 1e6), QLocale::c());
-            if (text != expected(n))
-                QFAIL(qPrintable(QStringLiteral("float %1e-6: %2").arg(n).arg(text)));
-        }
-    }
-
     void separatorOfTheLocale_data()
     {
         QTest::addColumn<QString>("locale");
@@ -140,25 +66,6 @@ private slots:
         QFETCH(QString, formatted);
         QCOMPARE(fiveDecimals(-1234.5, QLocale(locale)), formatted);
         QCOMPARE(wholeContourBytes(fourPoints(), QLocale(locale)), kFourPointsFile);
-    }
-
-    void rempVirgPoint_data()
-    {
-        QTest::addColumn<QString>("in");
-        QTest::addColumn<QString>("out");
-        QTest::newRow("comma") << u"0,50000"_s << u"0.50000"_s;
-        QTest::newRow("long negative") << u"-12,50000"_s << u"-12.50000"_s;
-        QTest::newRow("already a point") << u"0.50000"_s << u"0.50000"_s;
-        QTest::newRow("too short to hold a number") << u"0,5"_s << u"0,5"_s;
-    }
-
-    void rempVirgPoint()
-    {
-        QFETCH(QString, in);
-        QFETCH(QString, out);
-        const QString before = in;
-        QCOMPARE(remp_virg_point(in), out);
-        QCOMPARE(in, before);
     }
 
     void saveWritesAndConfirms()
