@@ -17,6 +17,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <system_error>
@@ -78,8 +79,7 @@ public:
         for (;;) {
             const char* begin = buffer_.constData() + pos_;
             const qsizetype avail = buffer_.size() - pos_;
-            const char* end =
-                std::find_if(begin, begin + avail, [](char c) { return c == '\r' || c == '\n'; });
+            const char* end = buffer_.constData() + firstBreak();
             const qsizetype length = end - begin;
             if (length > kMaxLineBytes) {
                 ++lineNumber_;
@@ -120,10 +120,28 @@ public:
     QString errorString() const { return systemReason(error_ != 0 ? error_ : EIO); }
 
 private:
+    // Where the first CR or LF at or after pos_ lies, or the buffer's size: each found by memchr,
+    // and kept until it is passed, so that each byte is looked at once for each, whatever mix of
+    // line ends the file has.
+    qsizetype firstBreak()
+    {
+        const auto find = [this](qsizetype& at, char c) {
+            if (at >= pos_)
+                return;
+            const char* const from = buffer_.constData() + pos_;
+            const void* const found = std::memchr(from, c, std::size_t(buffer_.size() - pos_));
+            at = found ? static_cast<const char*>(found) - buffer_.constData() : buffer_.size();
+        };
+        find(lf_, '\n');
+        find(cr_, '\r');
+        return std::min(lf_, cr_);
+    }
+
     bool fill()
     {
         buffer_.remove(0, pos_);
         pos_ = 0;
+        lf_ = cr_ = -1; // looked for again in what the buffer now holds
         const qsizetype old = buffer_.size();
         buffer_.resize(old + chunk_);
         errno = 0;
@@ -144,6 +162,8 @@ private:
     qint64 chunk_;
     QByteArray buffer_;
     qsizetype pos_ = 0;
+    qsizetype lf_ = -1; // the next LF, CR (firstBreak); -1 while not looked for
+    qsizetype cr_ = -1;
     qint64 total_ = 0;
     bool atEnd_ = false;
     int lineNumber_ = 0;

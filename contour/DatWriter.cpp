@@ -49,9 +49,12 @@ std::optional<QString> windowsNameProblem(const QString& fileName)
         return QStringLiteral("un nom de fichier ne peut pas finir par un point ou une espace "
                               "sous Windows.");
     // Windows keeps these names for devices, whatever follows a dot: « CON.dat » is the console.
-    QString base = fileName.section(u'.', 0, 0);
+    const qsizetype dot = fileName.indexOf(u'.');
+    QStringView base = dot < 0 ? QStringView(fileName) : QStringView(fileName).first(dot);
     while (base.endsWith(u' '))
         base.chop(1);
+    if (base.size() < 3 || base.size() > 7) // CON, COM1, CONIN$, CONOUT$ and the others
+        return std::nullopt;
     static const QStringList kReserved = [] {
         QStringList names{u"CON"_s, u"PRN"_s, u"AUX"_s, u"NUL"_s, u"CONIN$"_s, u"CONOUT$"_s};
         for (const QString& digit : {u"0"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s,
@@ -61,7 +64,7 @@ std::optional<QString> windowsNameProblem(const QString& fileName)
     }();
     if (kReserved.contains(base, Qt::CaseInsensitive))
         return QStringLiteral("« %1 » est un nom que Windows réserve à un périphérique.")
-            .arg(base.toUpper());
+            .arg(base.toString().toUpper());
     return std::nullopt;
 }
 

@@ -332,7 +332,7 @@ private slots:
 
     // Every number is read as from_chars reads it, bit for bit: plain decimals (read straight
     // from their digits), and those with many digits, exponents, signs, leading and trailing
-    // zeros. Files on disk larger than the pieces they are read in.
+    // zeros. Files on disk larger than the pieces they are read in, their lines ending every way.
     void numbersReadAsFromCharsReadsThem()
     {
         QRandomGenerator random(20261214);
@@ -370,7 +370,10 @@ private slots:
                                                     value, std::chars_format::general);
                 QVERIFY(parsed.ec == std::errc());
                 expected.push_back(value);
-                file += QByteArray(random.bounded(30), ' ') + number + (n % 2 ? "\r\n" : ",");
+                // Every kind of line end, mixed; blanks enough that the file is read in pieces.
+                static constexpr const char* kEnds[] = {"\r\n", "\n", "\r"};
+                file += QByteArray(random.bounded(60), ' ') + number +
+                        (n % 2 ? kEnds[random.bounded(3)] : ",");
             }
             const QString path = dir.filePath(QStringLiteral("nombres%1.dat").arg(round));
             QFile out(path);
@@ -390,6 +393,33 @@ private slots:
                                         .arg(got, 0, 'g', 17)));
             }
         }
+    }
+
+    // A CR LF cut by the end of a piece read from disk is one line end: the lines after it keep
+    // their numbers.
+    void aLineEndAcrossPieces()
+    {
+        QByteArray file = "Varnel : 1 x 2 - morceaux\r\n";
+        int lines = 1;
+        while (file.size() < 65536 - 100) {
+            file += lines % 50 ? QByteArray(40, ' ') + "\r\n" : QByteArray("0.5 0.25\r\n");
+            ++lines;
+        }
+        // Its CR the last byte of the first 64 KiB read, its LF the first of the next.
+        file += QByteArray(65536 - 1 - file.size(), ' ') + "\r\n";
+        ++lines;
+        file += "1 abc\r\n";
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"morceaux.dat"_s);
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file);
+        out.close();
+        QCOMPARE(file.indexOf("\r\n1 abc"), 65535);
+        const auto read = readHalfContour(path);
+        QVERIFY(!read.accepted());
+        QCOMPARE(read.refusal->text,
+                 QStringLiteral("Ligne %1 : nombre attendu, « abc » trouvé.").arg(lines + 1));
     }
 
     void readsAFileFromDisk()
