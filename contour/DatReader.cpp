@@ -196,12 +196,11 @@ constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
 
 // A decimal number with "." as separator: optional sign, digits with an optional fraction (or a
 // fraction alone), and an optional exponent. Anything else, "inf" and "nan" included, is refused.
-// Read as from_chars reads it, the nearest double: straight from its digits when there are at
-// most 15 significant ones and the power of ten is exact, since one division or multiplication
-// of two exact doubles is then rounded once, to the nearest (Clinger's fast path); by from_chars
-// otherwise.
 // Read where it stands in a line, up to the blank, the comma or the end that closes it: where it
-// ends, or nothing when what stands there is not a number.
+// ends, or nothing when what stands there is not a number. Read as from_chars reads it, the
+// nearest double: straight from its digits when they make an integer a double holds exactly and
+// the power of ten is exact too, since one division or multiplication of two exact doubles is then
+// rounded once, to the nearest (Clinger's fast path); by from_chars otherwise.
 const char* readNumber(const char* p, const char* const lineEnd, double& value)
 {
     const char* const start = p;
@@ -212,33 +211,33 @@ const char* readNumber(const char* p, const char* const lineEnd, double& value)
     if (p < lineEnd && (*p == '+' || *p == '-'))
         ++p;
     const char* const digitsStart = p;
-    int digits = 0;
-    quint64 mantissa = 0;
-    int significant = 0; // digits in mantissa, leading zeros left out
-    int scale = 0;       // the power of ten the mantissa is to be taken to
-    const auto take = [&](char c, bool fraction) {
-        ++digits;
-        if (significant == 0 && c == '0') {
-            scale -= fraction;
-            return;
-        }
-        if (significant < 19) {
-            mantissa = mantissa * 10 + quint64(c - '0');
-            ++significant;
-            scale -= fraction;
-        } else {
-            significant = 20; // too many: from_chars decides
-        }
+    // The digits, whole part then fraction, each run read in one tight loop.
+    const auto isDigit = [](char c) {
+        return c >= '0' && c <= '9';
     };
-    while (p < lineEnd && *p >= '0' && *p <= '9')
-        take(*p++, false);
-    if (p < lineEnd && *p == '.') {
+    const char* const wholeStart = p;
+    while (p < lineEnd && isDigit(*p))
         ++p;
-        while (p < lineEnd && *p >= '0' && *p <= '9')
-            take(*p++, true);
+    const char* const wholeEnd = p;
+    const char* fractionStart = p;
+    if (p < lineEnd && *p == '.') {
+        fractionStart = ++p;
+        while (p < lineEnd && isDigit(*p))
+            ++p;
     }
-    if (digits == 0)
+    const char* const fractionEnd = p;
+    if (wholeEnd == wholeStart && fractionEnd == fractionStart)
         return nullptr;
+    // Up to 19 digits make an integer a 64-bit one holds, leading zeros and all.
+    const qsizetype digits = (wholeEnd - wholeStart) + (fractionEnd - fractionStart);
+    quint64 mantissa = 0;
+    int scale = -int(fractionEnd - fractionStart); // the power of ten it is to be taken to
+    if (digits <= 19) {
+        for (const char* d = wholeStart; d < wholeEnd; ++d)
+            mantissa = mantissa * 10 + quint64(*d - '0');
+        for (const char* d = fractionStart; d < fractionEnd; ++d)
+            mantissa = mantissa * 10 + quint64(*d - '0');
+    }
     if (p < lineEnd && (*p == 'e' || *p == 'E')) {
         ++p;
         const bool below = p < lineEnd && *p == '-';
@@ -256,7 +255,8 @@ const char* readNumber(const char* p, const char* const lineEnd, double& value)
     }
     if (!closes(p))
         return nullptr;
-    if (significant <= 15 && scale >= -22 && scale <= 22) {
+    // A double holds the mantissa exactly up to 2^53, and the powers of ten up to 10^22.
+    if (digits <= 19 && mantissa <= (quint64(1) << 53) && scale >= -22 && scale <= 22) {
         const double whole = double(mantissa);
         value = scale < 0 ? whole / kExactPowers[-scale] : whole * kExactPowers[scale];
         if (negative)

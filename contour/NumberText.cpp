@@ -77,7 +77,7 @@ template <typename T> std::optional<qint64> quickHundredThousandths(T value, int
     if (!(magnitude < 1e6))
         return std::nullopt;
     const double scaled = magnitude * 1e5;
-    const double whole = std::floor(scaled);
+    const double whole = double(qint64(scaled)); // below 1e11: truncation is the floor
     const double tail = scaled - whole;
     const double doubt = significant >= 15 ? 1e-3 : scaled * 6e-7 + 1e-6;
     if (std::fabs(tail - 0.5) > doubt)
