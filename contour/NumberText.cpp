@@ -12,6 +12,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace contour {
 
@@ -201,7 +202,83 @@ template <typename T> QString fiveDecimalsOf(T value, int significant, const QLo
     return QString(reinterpret_cast<const QChar*>(text), length);
 }
 
+// The powers of ten that a double holds exactly.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 } // namespace
+
+// Straight from its digits when they make an integer a double holds exactly and the power of ten
+// is exact too, since one division or multiplication of two exact doubles is then rounded once, to
+// the nearest (Clinger's fast path); by from_chars otherwise.
+const char* readDecimal(const char* p, const char* const lineEnd, double& value)
+{
+    const char* const start = p;
+    const auto closes = [lineEnd](const char* at) {
+        return at == lineEnd || *at == ' ' || *at == '\t' || *at == ',';
+    };
+    const bool negative = p < lineEnd && *p == '-';
+    if (p < lineEnd && (*p == '+' || *p == '-'))
+        ++p;
+    const char* const digitsStart = p;
+    // The digits, whole part then fraction, each run read in one tight loop.
+    const auto isDigit = [](char c) {
+        return c >= '0' && c <= '9';
+    };
+    const char* const wholeStart = p;
+    while (p < lineEnd && isDigit(*p))
+        ++p;
+    const char* const wholeEnd = p;
+    const char* fractionStart = p;
+    if (p < lineEnd && *p == '.') {
+        fractionStart = ++p;
+        while (p < lineEnd && isDigit(*p))
+            ++p;
+    }
+    const char* const fractionEnd = p;
+    if (wholeEnd == wholeStart && fractionEnd == fractionStart)
+        return nullptr;
+    // Up to 19 digits make an integer a 64-bit one holds, leading zeros and all.
+    const qsizetype digits = (wholeEnd - wholeStart) + (fractionEnd - fractionStart);
+    quint64 mantissa = 0;
+    int scale = -int(fractionEnd - fractionStart); // the power of ten it is to be taken to
+    if (digits <= 19) {
+        for (const char* d = wholeStart; d < wholeEnd; ++d)
+            mantissa = mantissa * 10 + quint64(*d - '0');
+        for (const char* d = fractionStart; d < fractionEnd; ++d)
+            mantissa = mantissa * 10 + quint64(*d - '0');
+    }
+    if (p < lineEnd && (*p == 'e' || *p == 'E')) {
+        ++p;
+        const bool below = p < lineEnd && *p == '-';
+        if (p < lineEnd && (*p == '+' || *p == '-'))
+            ++p;
+        const char* const expStart = p;
+        int exponent = 0;
+        while (p < lineEnd && *p >= '0' && *p <= '9') {
+            exponent = std::min(exponent * 10 + (*p - '0'), 100000);
+            ++p;
+        }
+        if (p == expStart)
+            return nullptr;
+        scale += below ? -exponent : exponent;
+    }
+    if (!closes(p))
+        return nullptr;
+    // A double holds the mantissa exactly up to 2^53, and the powers of ten up to 10^22.
+    if (digits <= 19 && mantissa <= (quint64(1) << 53) && scale >= -22 && scale <= 22) {
+        const double whole = double(mantissa);
+        value = scale < 0 ? whole / kExactPowers[-scale] : whole * kExactPowers[scale];
+        if (negative)
+            value = -value;
+        return p;
+    }
+    // from_chars takes no leading plus sign.
+    const char* from = (*start == '+') ? digitsStart : start;
+    const auto result = std::from_chars(from, p, value, std::chars_format::general);
+    return result.ec == std::errc() && result.ptr == p ? p : nullptr;
+}
 
 QString NumText(float value)
 {

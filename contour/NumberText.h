@@ -10,6 +10,12 @@ class QLocale;
 
 namespace contour {
 
+// A decimal number with "." as separator, as a DAT file holds it where it stands in a line, up to
+// the blank, the comma or the end that closes it: where it ends, or nothing when what stands there
+// is not one (optional sign, digits with an optional fraction or a fraction alone, an optional
+// exponent; "inf" and "nan" are not). Read as from_chars reads it, the nearest double.
+const char* readDecimal(const char* from, const char* lineEnd, double& value);
+
 // A single-precision value as the titles and messages show it: a blank in place of the sign of a
 // value that is not negative, at most 7 significant digits, no zero before the point ('.5'), and
 // exponent form ('1.234568E+07') where 7 plain digits cannot show the value.
