@@ -84,17 +84,17 @@ std::vector<Conversion> BatchConversion::convertNext()
     if (!read.accepted()) {
         done.refusal = *read.refusal;
         checkMedium(QFileInfo(done.input).absolutePath());
-        return settled();
+        return toldInOrder();
     }
     const auto origin = usableOrigin(*state);
     if (!origin.ok()) {
         done.refusal = origin.refusal();
-        return settled();
+        return toldInOrder();
     }
     const auto dimensions = dimensions_.read(state->Commentaire_In);
     if (!dimensions.ok()) {
         done.refusal = dimensions.refusal();
-        return settled();
+        return toldInOrder();
     }
     buildWholeContour(*state, origin.value());
     const QString name = rewriteTitle(*state, dimensions.value());
@@ -111,7 +111,7 @@ std::vector<Conversion> BatchConversion::convertNext()
     const FileKey nameKey = folder ? folder->nameKey(name, folds) : pathKey(done.output);
     if (auto refused = collision(key, nameKey, folds, done.output, done.input)) {
         done.refusal = std::move(refused);
-        return settled();
+        return toldInOrder();
     }
     // What the look found is enough but for a link, which the save follows.
     auto refused = folder && !look.link ? prepareSave(*state, folderPath, name, look.folder)
@@ -120,7 +120,7 @@ std::vector<Conversion> BatchConversion::convertNext()
     if (refused) {
         done.refusal = std::move(refused);
         checkMedium(folderPath);
-        return settled();
+        return toldInOrder();
     }
     done.points = state->Nb_Out;
     // Known by its name until it is written, then by what it has become.
@@ -131,37 +131,36 @@ std::vector<Conversion> BatchConversion::convertNext()
     else
         group_.add(done.output, wholeContourBytes(*state, locale_));
     inGroup_.push_back(firstTold_ + qsizetype(told_.size()) - 1);
-    settle(group_.takeReady());
-    return settled();
+    takeResults(group_.takeReady());
+    return toldInOrder();
 }
 
 std::vector<Conversion> BatchConversion::finish()
 {
-    settle(group_.finish());
-    return settled();
+    takeResults(group_.finish());
+    return toldInOrder();
 }
 
 std::vector<Conversion> BatchConversion::stop()
 {
     for (const std::optional<WriteResult>& result : group_.stop()) {
         if (result) {
-            settleOne(*result);
+            takeResult(*result);
         } else {
             dropped_.insert(inGroup_.front());
             inGroup_.pop_front();
         }
     }
-    return settled();
+    return toldInOrder();
 }
 
-// The group's results, given to its conversions in the order it holds them.
-void BatchConversion::settle(const std::vector<WriteResult>& results)
+void BatchConversion::takeResults(const std::vector<WriteResult>& results)
 {
     for (const WriteResult& result : results)
-        settleOne(result);
+        takeResult(result);
 }
 
-void BatchConversion::settleOne(const WriteResult& result)
+void BatchConversion::takeResult(const WriteResult& result)
 {
     const qsizetype number = inGroup_.front();
     Conversion& done = told_.at(std::size_t(number - firstTold_));
@@ -216,8 +215,7 @@ void BatchConversion::checkMedium(const QString& folder)
         gone_ = Gone{QFileInfo(folder).absoluteFilePath(), *reason};
 }
 
-// The conversions told so far that no conversion before them still waits for its group.
-std::vector<Conversion> BatchConversion::settled()
+std::vector<Conversion> BatchConversion::toldInOrder()
 {
     const qsizetype end =
         inGroup_.empty() ? firstTold_ + qsizetype(told_.size()) : inGroup_.front();

@@ -69,9 +69,11 @@ private:
     // compares names), may not be written for that input, if it may not.
     std::optional<Message> collision(const FileKey& key, const FileKey& nameKey, bool folds,
                                      const QString& output, const QString& input) const;
-    void settle(const std::vector<WriteResult>& results);
-    std::vector<Conversion> settled();
-    void settleOne(const WriteResult& result);
+    // The group's results given to their conversions, in the order it holds them.
+    void takeResults(const std::vector<WriteResult>& results);
+    void takeResult(const WriteResult& result);
+    // The conversions told so far that no conversion before them still waits for its group.
+    std::vector<Conversion> toldInOrder();
     // After a refusal: whether the medium of the folder has gone.
     void checkMedium(const QString& folder);
     // Once a medium has gone: whether the folder's has gone too.
@@ -94,10 +96,10 @@ private:
     std::optional<Gone> gone_;
     QHash<QString, bool> goneFolders_; // asked since, folder → whether its medium had gone too
     WriteGroup group_;
-    std::deque<Conversion> told_;   // in input order; those in the group are not settled yet
+    std::deque<Conversion> told_;   // in input order; those in the group have no result yet
     qsizetype firstTold_ = 0;       // the number, in the run, of told_'s first conversion
     std::deque<qsizetype> inGroup_; // numbers of those in the group, in the order it holds them
-    QSet<qsizetype> dropped_;       // numbers of those settled but never to be told
+    QSet<qsizetype> dropped_;       // numbers of those with a result but never to be told
 };
 
 } // namespace contour

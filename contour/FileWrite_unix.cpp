@@ -340,7 +340,7 @@ std::optional<WriteResult> place(const Target& target, Replacement& made)
     return std::nullopt;
 }
 
-WriteResult settle(Replacement& made, int folderError)
+WriteResult finishPlaced(Replacement& made, int folderError)
 {
     const int closed = ::close(made.fd) == 0 ? 0 : errno;
     made.fd = -1;
@@ -422,7 +422,7 @@ WriteResult writeFile(const QString& path, const QByteArray& bytes,
         return WriteResult::refused(discarded(made, abandoned()));
     if (auto refusal = place(target, made))
         return *refusal;
-    WriteResult result = settle(made, syncFolder(target.folderFd(), made.fd));
+    WriteResult result = finishPlaced(made, syncFolder(target.folderFd(), made.fd));
     sendOut(target.medium());
     return result;
 }

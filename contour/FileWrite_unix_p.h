@@ -142,7 +142,7 @@ std::optional<WriteResult> begin(Target& target, const QByteArray& bytes, Replac
 std::optional<WriteResult> place(const Target& target, Replacement& made);
 // Once the new contents have taken the target's place: the outcome, given how the folder's sync
 // went.
-WriteResult settle(Replacement& made, int folderError);
+WriteResult finishPlaced(Replacement& made, int folderError);
 
 // A thread of the writer's: the signals that end the program are left to the program's own
 // thread, which takes care not to end it while a file is half-written. Nothing when the system

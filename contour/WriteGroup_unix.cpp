@@ -469,7 +469,7 @@ std::vector<WriteResult> WriteGroup::Private::commit(Group& entries)
     for (Entry& entry : entries) {
         if (waiting(entry))
             entry.result =
-                settle(entry.replacement, folderErrors.value(entry.target.folder->key()));
+                finishPlaced(entry.replacement, folderErrors.value(entry.target.folder->key()));
         results.push_back(*entry.result);
     }
     // And the new names before any is told.

@@ -10,8 +10,8 @@
 #include "window/DriveList.h"
 #include "window/FileList.h"
 #include "window/FolderList.h"
-#include "window/Listing.h"
 #include "window/Varnel_Entier.h"
+#include "window/VolumeWorkers.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
@@ -44,7 +44,7 @@ using contour::MessageStyle;
 // deadline, so that no test depends on the disk's speed. The tests of disks that do not answer
 // give the window its own patience back.
 inline const bool kPatientWindow = [] {
-    Listing::setPatience(Listing::kDeadline);
+    VolumeWorkers::setPatience(VolumeWorkers::kDeadline);
     return true;
 }();
 

@@ -301,8 +301,9 @@ private slots:
         const QString first = dir.filePath(u"plein/f000000.dat"_s);
         writeFile(first, fixture("demi_exemple.dat"));
         // The window's own patience: the folder takes longer than that to read.
-        Listing::setPatience(Listing::kPatience);
-        const auto patient = qScopeGuard([] { Listing::setPatience(Listing::kDeadline); });
+        VolumeWorkers::setPatience(VolumeWorkers::kPatience);
+        const auto patient =
+            qScopeGuard([] { VolumeWorkers::setPatience(VolumeWorkers::kDeadline); });
 
         openWindow(dir.path());
         const qint64 bar = 100 + machineStall();

@@ -113,7 +113,7 @@ private slots:
         if (!QFile::exists(u"/dev/fuse"_s))
             NOT_RUN_HERE("no /dev/fuse here");
         // The window's own patience: these tests are about disks that do not answer at once.
-        Listing::setPatience(Listing::kPatience);
+        VolumeWorkers::setPatience(VolumeWorkers::kPatience);
         local_ = dir_.filePath(u"local"_s);
         backing_ = dir_.filePath(u"fond"_s);
         share_ = dir_.filePath(u"partage"_s);
@@ -330,7 +330,7 @@ private slots:
         QVERIFY(!w->isEnabled());
         QVERIFY(QTest::qWaitFor([&] { return !messages_.asked.isEmpty(); }, 10000));
         const qint64 told = clock.elapsed();
-        QVERIFY2(told < Listing::kDeadline.count() + 1000, qPrintable(QString::number(told)));
+        QVERIFY2(told < VolumeWorkers::kDeadline.count() + 1000, qPrintable(QString::number(told)));
         QCOMPARE(messages_.asked[0].text,
                  QStringLiteral("Le support ne répond pas : le fichier « %1 » n'est pas encore "
                                 "enregistré, et le fichier qui porte ce nom, s'il existe, est "

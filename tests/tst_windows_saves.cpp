@@ -281,8 +281,9 @@ private slots:
                 w.get(), [&] { w->openFile(path(u"demi.dat"_s)); }, Qt::QueuedConnection);
         });
         // The window's own patience: the save goes on while the window waits.
-        Listing::setPatience(Listing::kPatience);
-        const auto patient = qScopeGuard([] { Listing::setPatience(Listing::kDeadline); });
+        VolumeWorkers::setPatience(VolumeWorkers::kPatience);
+        const auto patient =
+            qScopeGuard([] { VolumeWorkers::setPatience(VolumeWorkers::kDeadline); });
         tick.start(20);
         QVERIFY(press(w->Bt_Sauve));
         QVERIFY(settle(*w));

@@ -19,19 +19,19 @@
 namespace window {
 
 Column::Column(DriveList* drives, FolderList* folders, FileList* files, const Drives& known,
-               Listing& listing, QObject* parent)
+               VolumeWorkers& workers, QObject* parent)
     : QObject(parent), drives_(drives), folders_(folders), files_(files), known_(known),
-      listing_(listing)
+      workers_(workers)
 {
 }
 
 void Column::request(const QString& folder, std::function<void(FolderContents)> done)
 {
-    listing_.drop(ticket_);
+    workers_.drop(ticket_);
     ticket_ = 0;
     asked_ = true;
     const QString pattern = files_->pattern();
-    const Listing::Ticket ticket = listing_.request<FolderContents>(
+    const VolumeWorkers::Ticket ticket = workers_.request<FolderContents>(
         folder,
         [folder, pattern](const contour::PathWalk& where) {
             return readFolder(folder, pattern, &where);
@@ -39,10 +39,10 @@ void Column::request(const QString& folder, std::function<void(FolderContents)> 
         [this, done = std::move(done)](FolderContents read) {
             ticket_ = 0;
             setWaiting(false);
-            emit volumeAnswers(listing_.answeringVolume(), read.folder, true);
+            emit volumeAnswered(workers_.answeringVolume(), read.folder, true);
             done(std::move(read));
         },
-        [this, folder](const QString& volume) { emit volumeAnswers(volume, folder, false); });
+        [this, folder](const QString& volume) { emit volumeAnswered(volume, folder, false); });
     // Answered at once, the ticket is 0 and done has run already.
     if (ticket != 0) {
         ticket_ = ticket;
@@ -66,7 +66,7 @@ void Column::moveTo(const QString& folder, Failed failed, std::function<void()> 
 
 void Column::show(FolderContents read)
 {
-    listing_.drop(ticket_);
+    workers_.drop(ticket_);
     ticket_ = 0;
     setWaiting(false);
     // The same folder again shows its files as they are now, the chosen one kept.
@@ -85,8 +85,8 @@ void Column::show(FolderContents read)
 // does not answer stays listed, and is marked so.
 void Column::lookAtLinks()
 {
-    for (const Listing::Ticket ticket : std::exchange(links_, {}))
-        listing_.drop(ticket);
+    for (const VolumeWorkers::Ticket ticket : std::exchange(links_, {}))
+        workers_.drop(ticket);
     const auto began = std::chrono::steady_clock::now();
     const QRegularExpression matching(
         QRegularExpression::wildcardToRegularExpression(files_->pattern()),
@@ -94,13 +94,13 @@ void Column::lookAtLinks()
     for (const FolderContents::Link& link : shown_.elsewhere) {
         const QString folder = shown_.folder;
         const QString shownAs = QDir::cleanPath(folder + u'/' + link.name);
-        const Listing::Ticket ticket = listing_.request<EntryKind>(
+        const VolumeWorkers::Ticket ticket = workers_.request<EntryKind>(
             link.path,
             [path = link.path](const contour::PathWalk& where) {
                 return entryKind(where.stopped ? path : where.resolved);
             },
             [this, folder, name = link.name, shownAs, matching](EntryKind kind) {
-                emit volumeAnswers(listing_.answeringVolume(), shownAs, true);
+                emit volumeAnswered(workers_.answeringVolume(), shownAs, true);
                 if (shown_.folder != folder || kind == EntryKind::Folder)
                     return;
                 shown_.subfolders.removeAll(name);
@@ -111,14 +111,15 @@ void Column::lookAtLinks()
                 if (offered && files_->folder() == shown_.folder)
                     files_->refill(shown_.files);
             },
-            [this, shownAs](const QString& volume) { emit volumeAnswers(volume, shownAs, false); },
-            Listing::Waiting::No);
+            [this, shownAs](const QString& volume) { emit volumeAnswered(volume, shownAs, false); },
+            VolumeWorkers::Waiting::No);
         if (ticket != 0)
             links_.push_back(ticket);
     }
-    for (const Listing::Ticket ticket : links_)
-        listing_.settle(ticket, began + Listing::patience());
-    std::erase_if(links_, [this](Listing::Ticket ticket) { return !listing_.pending(ticket); });
+    for (const VolumeWorkers::Ticket ticket : links_)
+        workers_.waitFor(ticket, began + VolumeWorkers::patience());
+    std::erase_if(links_,
+                  [this](VolumeWorkers::Ticket ticket) { return !workers_.pending(ticket); });
 }
 
 void Column::readAgain(std::function<void(const QStringList& names)> refilled)

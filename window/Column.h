@@ -4,7 +4,7 @@
 #pragma once
 
 #include "window/FolderContents.h"
-#include "window/Listing.h"
+#include "window/VolumeWorkers.h"
 
 #include <QObject>
 
@@ -28,7 +28,7 @@ class Column : public QObject
 
 public:
     Column(DriveList* drives, FolderList* folders, FileList* files, const Drives& known,
-           Listing& listing, QObject* parent = nullptr);
+           VolumeWorkers& workers, QObject* parent = nullptr);
 
     DriveList* drives() const { return drives_; }
     FolderList* folders() const { return folders_; }
@@ -48,14 +48,14 @@ public:
     // What was read of the folder shown.
     const FolderContents& shown() const { return shown_; }
     // Whether the column waits for a folder.
-    bool waiting() const { return listing_.pending(ticket_); }
+    bool waiting() const { return workers_.pending(ticket_); }
     // Whether it has been asked for a folder: a later answer to an earlier question (the
     // start folder's) must not replace what it was asked for.
     bool asked() const { return asked_; }
 
 signals:
     // A request to the volume has gone unanswered past the deadline, or it has answered.
-    void volumeAnswers(const QString& volume, const QString& folder, bool answers);
+    void volumeAnswered(const QString& volume, const QString& folder, bool answered);
 
 private:
     void request(const QString& folder, std::function<void(FolderContents)> done);
@@ -66,9 +66,9 @@ private:
     FolderList* folders_;
     FileList* files_;
     const Drives& known_;
-    Listing& listing_;
-    Listing::Ticket ticket_ = 0;
-    std::vector<Listing::Ticket> links_; // the shown folder's links, asked of their volumes
+    VolumeWorkers& workers_;
+    VolumeWorkers::Ticket ticket_ = 0;
+    std::vector<VolumeWorkers::Ticket> links_; // the shown folder's links, asked of their volumes
     bool asked_ = false;
     FolderContents shown_;
 };

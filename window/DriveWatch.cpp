@@ -16,8 +16,9 @@ using namespace Qt::StringLiterals;
 
 namespace window {
 
-DriveWatch::DriveWatch(Drives& drives, Listing& listing, QList<Column*> columns, QObject* parent)
-    : QObject(parent), drives_(drives), listing_(listing), columns_(std::move(columns))
+DriveWatch::DriveWatch(Drives& drives, VolumeWorkers& workers, QList<Column*> columns,
+                       QObject* parent)
+    : QObject(parent), drives_(drives), workers_(workers), columns_(std::move(columns))
 {
 }
 
@@ -27,9 +28,9 @@ void DriveWatch::refresh()
     // looks at each drive, and waits on one that does not answer. So the list is read on a
     // worker of its own, waited for only as long as the window's patience; a read still held is
     // not asked again.
-    if (listing_.pending(tableRead_))
+    if (workers_.pending(tableRead_))
         return;
-    tableRead_ = listing_.requestNamed<Drives>(
+    tableRead_ = workers_.requestNamed<Drives>(
         u"lecteurs"_s, [start = drives_.startFolder()] { return Drives::fromSystem(start); },
         [this](Drives fresh) {
             tableRead_ = 0;
@@ -51,13 +52,13 @@ void DriveWatch::lookAtDrives()
 {
     for (const Drives::Drive& drive : drives_.list()) {
         const QString root = drive.root;
-        if (looks_.count(root) && listing_.pending(looks_[root]))
+        if (looks_.count(root) && workers_.pending(looks_[root]))
             continue;
-        looks_[root] = listing_.request<VolumeState>(
+        looks_[root] = workers_.request<VolumeState>(
             root, [root](const contour::PathWalk&) { return lookAtVolume(root); },
             [this, root](VolumeState state) {
                 looks_.erase(root);
-                answers(listing_.answeringVolume(), root, true);
+                noteAnswer(workers_.answeringVolume(), root, true);
                 bool shown = root == u"/"_s;
                 for (Column* column : columns_)
                     shown = shown || root == drives_.driveOf(column->folders()->path());
@@ -67,20 +68,20 @@ void DriveWatch::lookAtDrives()
                     drives_.setLabel(root, *state.label);
                 show();
             },
-            [this, root](const QString& volume) { answers(volume, root, false); },
-            Listing::Waiting::No);
+            [this, root](const QString& volume) { noteAnswer(volume, root, false); },
+            VolumeWorkers::Waiting::No);
     }
 }
 
-void DriveWatch::answers(const QString& volume, const QString& folder, bool answers)
+void DriveWatch::noteAnswer(const QString& volume, const QString& folder, bool answered)
 {
-    if (answers ? silent_.remove(volume) : !silent_.contains(volume)) {
-        if (!answers)
+    if (answered ? silent_.remove(volume) : !silent_.contains(volume)) {
+        if (!answered)
             silent_.insert(volume);
         show();
     }
     for (Column* column : columns_)
-        column->folders()->markNotAnswering(folder, !answers);
+        column->folders()->markNotAnswering(folder, !answered);
 }
 
 void DriveWatch::follow(Column& column, const std::function<void(const QString& text)>& notReady)

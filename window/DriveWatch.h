@@ -4,7 +4,7 @@
 #pragma once
 
 #include "window/Drives.h"
-#include "window/Listing.h"
+#include "window/VolumeWorkers.h"
 
 #include <QObject>
 #include <QSet>
@@ -24,7 +24,8 @@ class DriveWatch : public QObject
     Q_OBJECT
 
 public:
-    DriveWatch(Drives& drives, Listing& listing, QList<Column*> columns, QObject* parent = nullptr);
+    DriveWatch(Drives& drives, VolumeWorkers& workers, QList<Column*> columns,
+               QObject* parent = nullptr);
 
     // Reads the machine's drives again, so that a drive plugged in or removed since shows as
     // such; each list keeps showing the drive of its folder, and no handler runs. Each drive is
@@ -37,7 +38,7 @@ public:
     void lookAtDrives();
     // Requests to a volume that go unanswered mark its drive, and the folder asked, « (ne
     // répond pas) »; any answer from it takes the marks away.
-    void answers(const QString& volume, const QString& folder, bool answers);
+    void noteAnswer(const QString& volume, const QString& folder, bool answered);
     // A drive list changed: its folder list moves to the drive's current folder, or to its root;
     // notReady(text) when neither can be shown.
     void follow(Column& column, const std::function<void(const QString& text)>& notReady);
@@ -46,11 +47,11 @@ private:
     void show();
 
     Drives& drives_;
-    Listing& listing_;
+    VolumeWorkers& workers_;
     QList<Column*> columns_;
     QSet<QString> silent_;
-    std::map<QString, Listing::Ticket> looks_;
-    Listing::Ticket tableRead_ = 0;
+    std::map<QString, VolumeWorkers::Ticket> looks_;
+    VolumeWorkers::Ticket tableRead_ = 0;
 };
 
 } // namespace window

@@ -80,12 +80,13 @@ Varnel_Entier::Varnel_Entier(Drives drives, MessageSink* messages, QWidget* pare
     const QString pattern = std::find_if(kLayout.begin(), kLayout.end(), [](const ControlSpec& e) {
                                 return e.name == u"File_In";
                             })->caption.toString();
-    startRead_ = listing_.request<FolderContents>(
+    startRead_ = workers_.request<FolderContents>(
         start,
         [start, pattern](const contour::PathWalk& where) {
             return readFolder(start, pattern, &where);
         },
-        [this](FolderContents read) { showStart(std::move(read)); }, {}, Listing::Waiting::No);
+        [this](FolderContents read) { showStart(std::move(read)); }, {},
+        VolumeWorkers::Waiting::No);
     if (!messages_) {
         ownBoxes_ = std::make_unique<MessageBoxes>(this);
         messages_ = ownBoxes_.get();
@@ -96,12 +97,12 @@ Varnel_Entier::Varnel_Entier(Drives drives, MessageSink* messages, QWidget* pare
     createControls();
     // The boxes were drawn for a smaller font than many desktops use.
     setFont(fontFittingCaptions(this, font()));
-    in_ = new Column(Drv_In, Dir_In, File_In, drives_, listing_, this);
-    out_ = new Column(Drv_Out, Dir_Out, File_Out, drives_, listing_, this);
-    watch_ = new DriveWatch(drives_, listing_, {in_, out_}, this);
+    in_ = new Column(Drv_In, Dir_In, File_In, drives_, workers_, this);
+    out_ = new Column(Drv_Out, Dir_Out, File_Out, drives_, workers_, this);
+    watch_ = new DriveWatch(drives_, workers_, {in_, out_}, this);
     for (Column* column : {in_, out_})
         column->drives()->setDrives(drives_, drives_.driveOf(start));
-    listing_.settle(startRead_, began + Listing::patience());
+    workers_.waitFor(startRead_, began + VolumeWorkers::patience());
     watch_->lookAtDrives();
     connectControls();
     Form_Load();
@@ -209,7 +210,7 @@ void Varnel_Entier::connectControls()
     connect(File_Out, &FileList::entrySelected, this, &Varnel_Entier::File_Out_Click);
     connect(Drv_In, &DriveList::aboutToShowDrives, watch_, &DriveWatch::refresh);
     connect(Drv_Out, &DriveList::aboutToShowDrives, watch_, &DriveWatch::refresh);
-    connect(&listing_, &Listing::answered, this, &Varnel_Entier::checkSettled);
+    connect(&workers_, &VolumeWorkers::answered, this, &Varnel_Entier::checkSettled);
     // F1: who made the program, its licence and its warranty, in a box of its own.
     auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(about, &QShortcut::activated, this, &Varnel_Entier::showAbout);
@@ -220,7 +221,7 @@ void Varnel_Entier::connectControls()
                         listFailure(cannotOpen(folder, reason), *column);
                     });
                 });
-        connect(column, &Column::volumeAnswers, watch_, &DriveWatch::answers);
+        connect(column, &Column::volumeAnswered, watch_, &DriveWatch::noteAnswer);
     }
 }
 
@@ -267,7 +268,7 @@ void Varnel_Entier::Bt_Charge_Click()
     if (busy_)
         return;
     const QString file = state_.Fichier_In;
-    if (loadTicket_ != 0 && listing_.pending(loadTicket_) && loadFile_ == file) {
+    if (loadTicket_ != 0 && workers_.pending(loadTicket_) && loadFile_ == file) {
         waitForLoad();
         return;
     }
@@ -279,15 +280,15 @@ void Varnel_Entier::Bt_Charge_Click()
     busy_ = true;
     loadFile_ = file;
     const QString folder = QFileInfo(file).path();
-    const Listing::Ticket ticket = listing_.request<contour::HalfContourRead>(
+    const VolumeWorkers::Ticket ticket = workers_.request<contour::HalfContourRead>(
         file, [file](const contour::PathWalk&) { return contour::readHalfContour(file); },
         [this, folder](contour::HalfContourRead read) {
             loadTicket_ = 0;
-            watch_->answers(listing_.answeringVolume(), folder, true);
+            watch_->noteAnswer(workers_.answeringVolume(), folder, true);
             endWork();
             showLoad(read);
         },
-        [this, folder](const QString& volume) { watch_->answers(volume, folder, false); });
+        [this, folder](const QString& volume) { watch_->noteAnswer(volume, folder, false); });
     loadTicket_ = ticket;
     if (ticket != 0)
         waitForLoad();
@@ -296,8 +297,8 @@ void Varnel_Entier::Bt_Charge_Click()
 void Varnel_Entier::waitForLoad()
 {
     beginWork();
-    QTimer::singleShot(Listing::kDeadline, this, [this, ticket = loadTicket_] {
-        if (ticket != loadTicket_ || !listing_.pending(ticket) || !greyed_)
+    QTimer::singleShot(VolumeWorkers::kDeadline, this, [this, ticket = loadTicket_] {
+        if (ticket != loadTicket_ || !workers_.pending(ticket) || !greyed_)
             return;
         endWork();
         setComment(kPlaceholder.toString());
@@ -316,7 +317,7 @@ void Varnel_Entier::waitForLoad()
 
 void Varnel_Entier::forgetLoad()
 {
-    listing_.drop(std::exchange(loadTicket_, 0));
+    workers_.drop(std::exchange(loadTicket_, 0));
 }
 
 void Varnel_Entier::showLoad(const contour::HalfContourRead& read)
@@ -397,7 +398,7 @@ void Varnel_Entier::Bt_Sauve_Click()
     const auto gate = std::make_shared<contour::SaveGate>();
     saveGate_ = gate;
     // Sent where the file really lies: its folder's links, and its own, followed.
-    const Listing::Ticket ticket = listing_.request<Saved>(
+    const VolumeWorkers::Ticket ticket = workers_.request<Saved>(
         QDir::cleanPath(folder + u'/' + name),
         [state = state_, folder, name, locale = locale_, gate](const contour::PathWalk&) mutable {
             const contour::Message message =
@@ -451,7 +452,7 @@ bool Varnel_Entier::askAboutStuckSave()
         return false;
     }
     // Its worker goes on until the medium answers, then stops before the file: unheard.
-    listing_.drop(std::exchange(saveTicket_, 0));
+    workers_.drop(std::exchange(saveTicket_, 0));
     saveGate_.reset();
     saving_ = saveStuck_ = closeAfterSave_ = false;
     if (closingNote_)
@@ -493,8 +494,8 @@ void Varnel_Entier::whenNotBusy(std::function<void()> work)
 
 bool Varnel_Entier::waiting() const
 {
-    return busy_ || in_->waiting() || out_->waiting() || listing_.pending(startRead_) ||
-           listing_.pending(fileLook_) || !afterWork_.isEmpty();
+    return busy_ || in_->waiting() || out_->waiting() || workers_.pending(startRead_) ||
+           workers_.pending(fileLook_) || !afterWork_.isEmpty();
 }
 
 void Varnel_Entier::checkSettled()
@@ -619,7 +620,7 @@ std::optional<QString> draggedDatPath(const QMimeData* data)
 void Varnel_Entier::dragEnterEvent(QDragEnterEvent* event)
 {
     const auto path = draggedDatPath(event->mimeData());
-    draggedFile_ = path && listing_
+    draggedFile_ = path && workers_
                                .quickly<bool>(*path,
                                               [file = *path](const contour::PathWalk&) {
                                                   return isRegularFile(file);
@@ -705,8 +706,8 @@ bool Varnel_Entier::selectInputFile(const QString& path, const QString& title,
         QString reason;
         QString onDisk;
     };
-    listing_.drop(fileLook_);
-    fileLook_ = listing_.request<Look>(
+    workers_.drop(fileLook_);
+    fileLook_ = workers_.request<Look>(
         path,
         [path](const contour::PathWalk&) {
             Look look;

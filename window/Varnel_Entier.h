@@ -7,8 +7,8 @@
 #include "contour/WorkingState.h"
 #include "window/Drives.h"
 #include "window/FolderContents.h"
-#include "window/Listing.h"
 #include "window/MessageSink.h"
+#include "window/VolumeWorkers.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -140,9 +140,9 @@ private:
     void checkSettled();
 
     Drives drives_;
-    Listing listing_;
-    Listing::Ticket startRead_ = 0; // the start folder's read
-    Listing::Ticket fileLook_ = 0;  // a file handed over or dropped, looked at
+    VolumeWorkers workers_;
+    VolumeWorkers::Ticket startRead_ = 0; // the start folder's read
+    VolumeWorkers::Ticket fileLook_ = 0;  // a file handed over or dropped, looked at
     Column* in_ = nullptr;
     Column* out_ = nullptr;
     DriveWatch* watch_ = nullptr;
@@ -154,8 +154,8 @@ private:
     bool greyed_ = false; // … and the window says so
     bool closeAfterSave_ = false;
     bool saveStuck_ = false; // the save has outlasted the deadline
-    Listing::Ticket saveTicket_ = 0;
-    Listing::Ticket loadTicket_ = 0; // a load still asked for, of:
+    VolumeWorkers::Ticket saveTicket_ = 0;
+    VolumeWorkers::Ticket loadTicket_ = 0; // a load still asked for, of:
     QString loadFile_;
     std::shared_ptr<contour::SaveGate> saveGate_;
     bool draggedFile_ = false; // what is dragged is a regular file, as far as is known

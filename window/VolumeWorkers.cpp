@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Varnel entier authors
 
-#include "window/Listing.h"
+#include "window/VolumeWorkers.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -21,7 +21,7 @@ namespace window {
 
 namespace {
 
-std::atomic<std::chrono::milliseconds::rep> patienceMs{Listing::kPatience.count()};
+std::atomic<std::chrono::milliseconds::rep> patienceMs{VolumeWorkers::kPatience.count()};
 
 // Every volume's queue and every request's state, under one lock: a request moves from one
 // volume's worker to another's while its path is followed.
@@ -32,7 +32,7 @@ std::condition_variable changed;
 
 } // namespace
 
-struct Listing::Job
+struct VolumeWorkers::Job
 {
     enum class State
     {
@@ -59,7 +59,7 @@ struct Listing::Job
 // A volume's worker and its queue, one for the whole process: whatever window asks, a volume
 // costs one thread. The worker lives as long as the process, waiting when it has nothing to do:
 // a thread that ends after it has listed a folder through Qt is what Windows handles worst.
-struct Listing::Volume
+struct VolumeWorkers::Volume
 {
     QString root;                  // as the user knows it: "/", "/mnt/nas", "C:/"
     contour::Mounts::Volume mount; // the mount it is, for a volume that holds paths
@@ -109,15 +109,15 @@ struct Listing::Volume
 };
 
 // Where workers post their answers: the window, while it exists.
-struct Listing::Mailbox
+struct VolumeWorkers::Mailbox
 {
     std::mutex mutex;
-    QPointer<Listing> listing;
+    QPointer<VolumeWorkers> workers;
 
     void post(const std::shared_ptr<Job>& job)
     {
         std::lock_guard lock(mutex);
-        if (Listing* const to = listing)
+        if (VolumeWorkers* const to = workers)
             QMetaObject::invokeMethod(
                 to, [to, job] { to->deliver(job); }, Qt::QueuedConnection);
     }
@@ -125,7 +125,7 @@ struct Listing::Mailbox
 
 // Queues a request on the volume it must go to next, from what its path has become. Under the
 // guard.
-void Listing::route(const std::shared_ptr<Job>& job, const contour::Mounts& mounts)
+void VolumeWorkers::route(const std::shared_ptr<Job>& job, const contour::Mounts& mounts)
 {
     job->volume = Volume::forJob(*job, mounts);
     Volume& volume = *job->volume;
@@ -142,7 +142,7 @@ void Listing::route(const std::shared_ptr<Job>& job, const contour::Mounts& moun
 // One step of a request, the guard released: its path followed as far as the volume it is on
 // goes, or, once it lies there, its work. True once answered; false when it must go on to another
 // volume.
-bool Listing::step(const std::shared_ptr<Job>& job)
+bool VolumeWorkers::step(const std::shared_ptr<Job>& job)
 {
     if (!job->walk) {
         job->work(contour::PathWalk());
@@ -162,7 +162,7 @@ bool Listing::step(const std::shared_ptr<Job>& job)
     return true;
 }
 
-void Listing::Volume::serve()
+void VolumeWorkers::Volume::serve()
 {
     std::unique_lock lock(guard);
     for (;;) {
@@ -193,7 +193,7 @@ void Listing::Volume::serve()
 
 // A request queued on a volume that no thread serves (none could be started): done here, step by
 // step, until it is answered or queued on a volume that a worker serves.
-void Listing::runWhereNoThread(const std::shared_ptr<Job>& job)
+void VolumeWorkers::runWhereNoThread(const std::shared_ptr<Job>& job)
 {
     std::unique_lock lock(guard);
     while (job->state == Job::State::Queued && !job->volume->threaded) {
@@ -215,26 +215,27 @@ void Listing::runWhereNoThread(const std::shared_ptr<Job>& job)
     }
 }
 
-std::chrono::milliseconds Listing::patience()
+std::chrono::milliseconds VolumeWorkers::patience()
 {
     return std::chrono::milliseconds(patienceMs.load());
 }
 
-void Listing::setPatience(std::chrono::milliseconds patience)
+void VolumeWorkers::setPatience(std::chrono::milliseconds patience)
 {
     patienceMs = patience.count();
 }
 
-Listing::Listing(QObject* parent) : QObject(parent), mailbox_(std::make_shared<Mailbox>())
+VolumeWorkers::VolumeWorkers(QObject* parent)
+    : QObject(parent), mailbox_(std::make_shared<Mailbox>())
 {
-    mailbox_->listing = this;
+    mailbox_->workers = this;
 }
 
-Listing::~Listing()
+VolumeWorkers::~VolumeWorkers()
 {
     {
         std::lock_guard lock(mailbox_->mutex);
-        mailbox_->listing = nullptr;
+        mailbox_->workers = nullptr;
     }
     std::lock_guard lock(guard);
     for (const auto& [ticket, job] : jobs_) {
@@ -245,10 +246,11 @@ Listing::~Listing()
     }
 }
 
-Listing::Ticket Listing::submit(const QString& path, const QString& worker,
-                                std::function<void(const contour::PathWalk&)> work,
-                                std::function<void()> done,
-                                std::function<void(const QString&)> slow, Waiting waiting)
+VolumeWorkers::Ticket VolumeWorkers::submit(const QString& path, const QString& worker,
+                                            std::function<void(const contour::PathWalk&)> work,
+                                            std::function<void()> done,
+                                            std::function<void(const QString&)> slow,
+                                            Waiting waiting)
 {
     auto job = std::make_shared<Job>();
     job->ticket = next_++;
@@ -295,7 +297,7 @@ Listing::Ticket Listing::submit(const QString& path, const QString& worker,
     return job->ticket;
 }
 
-void Listing::deliver(const std::shared_ptr<Job>& job)
+void VolumeWorkers::deliver(const std::shared_ptr<Job>& job)
 {
     if (job->told)
         return;
@@ -308,7 +310,7 @@ void Listing::deliver(const std::shared_ptr<Job>& job)
     emit answered();
 }
 
-bool Listing::settle(Ticket ticket, std::chrono::steady_clock::time_point until)
+bool VolumeWorkers::waitFor(Ticket ticket, std::chrono::steady_clock::time_point until)
 {
     const auto found = jobs_.find(ticket);
     if (found == jobs_.end())
@@ -324,7 +326,7 @@ bool Listing::settle(Ticket ticket, std::chrono::steady_clock::time_point until)
     return true;
 }
 
-void Listing::drop(Ticket ticket)
+void VolumeWorkers::drop(Ticket ticket)
 {
     const auto found = jobs_.find(ticket);
     if (found == jobs_.end())
@@ -342,12 +344,12 @@ void Listing::drop(Ticket ticket)
     emit answered();
 }
 
-bool Listing::pending() const
+bool VolumeWorkers::pending() const
 {
     return !jobs_.empty();
 }
 
-bool Listing::pending(Ticket ticket) const
+bool VolumeWorkers::pending(Ticket ticket) const
 {
     return jobs_.count(ticket) != 0;
 }

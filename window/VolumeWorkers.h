@@ -30,16 +30,16 @@ namespace window {
 // everything happens in the order it would if the work were done in place. A later answer
 // arrives through the event loop, unless its request was dropped meanwhile (the user has gone
 // elsewhere).
-class Listing : public QObject
+class VolumeWorkers : public QObject
 {
     Q_OBJECT
 
 public:
     using Ticket = quint64;
 
-    explicit Listing(QObject* parent = nullptr);
+    explicit VolumeWorkers(QObject* parent = nullptr);
     // Requests not begun are dropped; those under way end on their own, unheard.
-    ~Listing() override;
+    ~VolumeWorkers() override;
 
     // How long a request may go unanswered before the window says that its volume does not
     // answer: longer than a share or a disk in use takes to answer, shorter than a user waits
@@ -112,7 +112,7 @@ public:
 
     // Waits in place for a request's answer until the given moment; true once it is answered,
     // its done() run (or when the request is no longer pending).
-    bool settle(Ticket ticket, std::chrono::steady_clock::time_point until);
+    bool waitFor(Ticket ticket, std::chrono::steady_clock::time_point until);
     // Drops a request: its work is skipped if it has not begun, its answer dropped.
     void drop(Ticket ticket);
     // Whether a request has not been answered or dropped yet.
