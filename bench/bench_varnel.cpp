@@ -7,6 +7,7 @@
 #include "contour/DatReader.h"
 #include "contour/DatWriter.h"
 #include "contour/Title.h"
+#include "window/Controls.h"
 #include "window/FileList.h"
 #include "window/FolderList.h"
 #include "window/Varnel_Entier.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
+#include <QPushButton>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -42,6 +44,12 @@ using namespace Qt::StringLiterals;
 extern char** environ;
 
 namespace {
+
+// The window's controls, found as a user finds them: by their names.
+window::WindowControls ui(const QWidget& window)
+{
+    return window::WindowControls::of(&window);
+}
 
 using Clock = std::function<void()>;
 
@@ -713,20 +721,20 @@ void saveIntoASlowShare(const QString& scratch)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         };
         untilSettled();
-        w.File_In->selectName(u"demi.dat"_s);
-        w.Bt_Charge_Click();
+        ui(w).File_In->selectName(u"demi.dat"_s);
+        ui(w).Bt_Charge->click();
         untilSettled();
-        w.Bt_Process_Click();
+        ui(w).Bt_Process->click();
         untilSettled();
-        emit w.Dir_Out->openRequested(share);
+        emit ui(w).Dir_Out->openRequested(share);
         untilSettled();
-        if (w.Dir_Out->path() != share)
+        if (ui(w).Dir_Out->path() != share)
             qFatal("the slow share's folder was not shown");
         writeFile(control, "2000");
         QElapsedTimer saved;
         saved.start();
         const double stall = longestStall([&] {
-            w.Bt_Sauve_Click();
+            ui(w).Bt_Sauve->click();
             untilSettled();
         });
         const double seconds = double(saved.elapsed()) / 1000;
@@ -811,11 +819,11 @@ int main(int argc, char* argv[])
     window::Varnel_Entier w(window::Drives::fromSystem(dir.path()), &messages);
     w.show();
     QCoreApplication::processEvents();
-    w.File_In->selectName(u"demi1000.dat"_s);
+    ui(w).File_In->selectName(u"demi1000.dat"_s);
     add(u"Bt_Charge_Click (999 blue segments)"_s,
         alone(runs,
               [&] {
-                  w.Bt_Charge_Click();
+                  ui(w).Bt_Charge->click();
                   w.repaint();
               })
             .median(),
@@ -823,7 +831,7 @@ int main(int argc, char* argv[])
     add(u"Bt_Process_Click (1990 red segments)"_s,
         alone(runs,
               [&] {
-                  w.Bt_Process_Click();
+                  ui(w).Bt_Process->click();
                   w.repaint();
               })
             .median(),
@@ -835,7 +843,7 @@ int main(int argc, char* argv[])
     add(u"Bt_Sauve_Click"_s,
         alone(runs,
               [&] {
-                  w.Bt_Sauve_Click();
+                  ui(w).Bt_Sauve->click();
                   untilSettled();
               })
             .median(),
@@ -854,7 +862,7 @@ int main(int argc, char* argv[])
     }
     // Into a folder, until the lists show it.
     const auto enter = [&](const QString& folder) {
-        emit w.Dir_In->openRequested(folder);
+        emit ui(w).Dir_In->openRequested(folder);
         untilSettled();
     };
     {

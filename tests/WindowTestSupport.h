@@ -7,6 +7,7 @@
 // line.
 
 #include "TestFiles.h"
+#include "window/Controls.h"
 #include "window/DriveList.h"
 #include "window/FileList.h"
 #include "window/FolderList.h"
@@ -39,6 +40,12 @@ namespace testing {
 using namespace window;
 using contour::Message;
 using contour::MessageStyle;
+
+// The window's controls, found as a user finds them: by their names.
+inline WindowControls ui(const QWidget& window)
+{
+    return WindowControls::of(&window);
+}
 
 // The window tests run on healthy disks: the window may wait in place for them as long as the
 // deadline, so that no test depends on the disk's speed. The tests of disks that do not answer
@@ -74,37 +81,38 @@ inline std::unique_ptr<Varnel_Entier> showWindow(const QString& start, Recorder&
     // Where the drives are read on a worker (Windows), until both lists show one.
     const bool drivesShown = QTest::qWaitFor(
         [&window] {
-            return !window->Drv_In->currentText().isEmpty() &&
-                   !window->Drv_Out->currentText().isEmpty();
+            return !ui(*window).Drv_In->currentText().isEmpty() &&
+                   !ui(*window).Drv_Out->currentText().isEmpty();
         },
         10000);
     return drivesShown ? std::move(window) : nullptr;
 }
 
-inline const QString kPlaceholder = u"-- Commentaire du fichier à traiter --"_s;
+inline const QString kPlaceholderText = u"-- Commentaire du fichier à traiter --"_s;
 
 // The settings of the workflow's state table, in one line.
 inline QString describe(const Varnel_Entier& w)
 {
-    const bool open = w.Bt_Sauve->isEnabled();
-    const bool consistent = w.Drv_Out->isEnabled() == open && w.Dir_Out->isEnabled() == open &&
-                            w.File_Out->isEnabled() == open &&
-                            w.Txt_File_Out->isEnabled() == open &&
-                            (w.Drv_Out->textColour() == TextColour::WindowText) == open &&
-                            (w.Dir_Out->textColour() == TextColour::WindowText) == open;
+    const bool open = ui(w).Bt_Sauve->isEnabled();
+    const bool consistent =
+        ui(w).Drv_Out->isEnabled() == open && ui(w).Dir_Out->isEnabled() == open &&
+        ui(w).File_Out->isEnabled() == open && ui(w).Txt_File_Out->isEnabled() == open &&
+        (ui(w).Drv_Out->textColour() == TextColour::WindowText) == open &&
+        (ui(w).Dir_Out->textColour() == TextColour::WindowText) == open;
     QStringList indicators;
-    if (w.Img_Charger->isVisibleTo(&w))
+    if (ui(w).Img_Charger->isVisibleTo(&w))
         indicators << u"Charger"_s;
-    if (w.Img_Generer->isVisibleTo(&w))
+    if (ui(w).Img_Generer->isVisibleTo(&w))
         indicators << u"Generer"_s;
-    if (w.Img_Sauver->isVisibleTo(&w))
+    if (ui(w).Img_Sauver->isVisibleTo(&w))
         indicators << u"Sauver"_s;
     return QStringLiteral("charge %1, process %2, sortie %3, indicateurs [%4], %5")
-        .arg(w.Bt_Charge->isEnabled() ? u"on" : u"off", w.Bt_Process->isEnabled() ? u"on" : u"off",
+        .arg(ui(w).Bt_Charge->isEnabled() ? u"on" : u"off",
+             ui(w).Bt_Process->isEnabled() ? u"on" : u"off",
              consistent ? (open ? u"ouverte"_s : u"fermée"_s) : u"incohérente"_s,
              indicators.join(u' '),
-             w.Lbl_Commentaire_Fichier->text() == kPlaceholder ? u"placeholder"_s
-                                                               : u"commentaire"_s);
+             ui(w).Lbl_Commentaire_Fichier->text() == kPlaceholderText ? u"placeholder"_s
+                                                                       : u"commentaire"_s);
 }
 
 // What a list shows, in order.

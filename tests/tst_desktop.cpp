@@ -55,7 +55,7 @@ class TestDesktop : public QObject
     // whether the drop was taken. Anything to run between the two is given as `meanwhile`.
     bool drop(const QMimeData& data, const std::function<void()>& meanwhile = {})
     {
-        const QPoint at = w_->Trace_Out->geometry().center();
+        const QPoint at = ui(*w_).Trace_Out->geometry().center();
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(w_.get(), &enter);
         if (!enter.isAccepted())
@@ -100,21 +100,21 @@ private slots:
         type(u"demi"_s);
         QCOMPARE(w_->state().Fichier_In, native(path(u"demi.dat"_s)));
         key(Qt::Key_Return); // loads, as a double-click does
-        QCOMPARE(w_->Lbl_Commentaire_Fichier->text(), u"Varnel : 12 x 90 - profil d'essai"_s);
+        QCOMPARE(ui(*w_).Lbl_Commentaire_Fichier->text(), u"Varnel : 12 x 90 - profil d'essai"_s);
         key(Qt::Key_Tab);
         QCOMPARE(focused(), u"Bt_Charge"_s);
         key(Qt::Key_Tab);
         QCOMPARE(focused(), u"Bt_Process"_s);
         key(Qt::Key_Return);
-        QCOMPARE(w_->Txt_File_Out->text(), u"Varnel entier 12 x 180.dat"_s);
+        QCOMPARE(ui(*w_).Txt_File_Out->text(), u"Varnel entier 12 x 180.dat"_s);
         key(Qt::Key_Tab);
         QCOMPARE(focused(), u"Drv_Out"_s);
         key(Qt::Key_Tab);
         QCOMPARE(focused(), u"Dir_Out"_s);
         type(u"Sortie"_s);
         key(Qt::Key_Return); // opens the folder
-        QCOMPARE(w_->Dir_Out->path(), path(u"Sortie"_s));
-        QCOMPARE(w_->File_Out->folder(), path(u"Sortie"_s));
+        QCOMPARE(ui(*w_).Dir_Out->path(), path(u"Sortie"_s));
+        QCOMPARE(ui(*w_).File_Out->folder(), path(u"Sortie"_s));
         key(Qt::Key_Tab);
         QCOMPARE(focused(), u"File_Out"_s);
         key(Qt::Key_Tab);
@@ -154,14 +154,14 @@ private slots:
         QFETCH(QString, loaded);
         QFETCH(QString, comment);
         if (!selectedBefore.isEmpty())
-            QVERIFY(clickEntry(w_->File_In, selectedBefore));
+            QVERIFY(clickEntry(ui(*w_).File_In, selectedBefore));
         if (!folderOpened.isEmpty())
-            QVERIFY(doubleClickEntry(w_->Dir_In, folderOpened));
-        w_->Drv_In->setFocus(Qt::MouseFocusReason);
+            QVERIFY(doubleClickEntry(ui(*w_).Dir_In, folderOpened));
+        ui(*w_).Drv_In->setFocus(Qt::MouseFocusReason);
         key(Qt::Key_Tab);
         key(Qt::Key_Tab);
         QCOMPARE(focused(), u"File_In"_s);
-        QVERIFY(w_->File_In->selectedName().isEmpty());
+        QVERIFY(ui(*w_).File_In->selectedName().isEmpty());
         const QString before = describe(*w_);
         const QString armed = w_->state().Fichier_In;
 
@@ -173,8 +173,8 @@ private slots:
             return;
         }
         QCOMPARE(w_->state().Fichier_In, native(path(loaded)));
-        QCOMPARE(w_->File_In->selectedName(), QFileInfo(loaded).fileName());
-        QCOMPARE(w_->Lbl_Commentaire_Fichier->text(), comment);
+        QCOMPARE(ui(*w_).File_In->selectedName(), QFileInfo(loaded).fileName());
+        QCOMPARE(ui(*w_).Lbl_Commentaire_Fichier->text(), comment);
         QCOMPARE(describe(*w_),
                  u"charge on, process on, sortie fermée, indicateurs [Generer], commentaire"_s);
     }
@@ -198,11 +198,11 @@ private slots:
     {
         QFETCH(bool, output);
         QFETCH(QString, action);
-        FileList* list = output ? w_->File_Out : w_->File_In;
+        FileList* list = output ? ui(*w_).File_Out : ui(*w_).File_In;
         if (output) {
-            QVERIFY(w_->File_In->selectName(u"demi.dat"_s));
-            QVERIFY(press(w_->Bt_Charge));
-            QVERIFY(press(w_->Bt_Process));
+            QVERIFY(ui(*w_).File_In->selectName(u"demi.dat"_s));
+            QVERIFY(press(ui(*w_).Bt_Charge));
+            QVERIFY(press(ui(*w_).Bt_Process));
         }
         QVERIFY(clickEntry(list, u"demi.dat"_s));
         const QPoint onEntry = itemRect(list, u"demi.dat"_s).center();
@@ -225,7 +225,7 @@ private slots:
         QCOMPARE(list->selectedName(), u"demi.dat"_s);
         QCOMPARE(describe(*w_), before);
         if (output)
-            QCOMPARE(w_->Txt_File_Out->text(), u"demi.dat"_s);
+            QCOMPARE(ui(*w_).Txt_File_Out->text(), u"demi.dat"_s);
         else
             QCOMPARE(w_->state().Fichier_In, native(path(u"demi.dat"_s)));
     }
@@ -299,8 +299,8 @@ private slots:
     void aboutOnF1()
     {
         const QString before = describe(*w_);
-        for (QWidget* focus :
-             {static_cast<QWidget*>(w_->File_In), static_cast<QWidget*>(w_->Txt_File_Out)}) {
+        for (QWidget* focus : {static_cast<QWidget*>(ui(*w_).File_In),
+                               static_cast<QWidget*>(ui(*w_).Txt_File_Out)}) {
             messages_.shown.clear();
             focus->setFocus();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
@@ -325,18 +325,19 @@ private slots:
         const auto description = [](QWidget* widget) {
             return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Description);
         };
-        QCOMPARE(description(w_->Trace_In), u"Vide"_s);
-        QVERIFY(w_->File_In->selectName(u"demi.dat"_s));
-        QVERIFY(press(w_->Bt_Charge));
-        QCOMPARE(description(w_->Trace_In), u"Demi-varnel de 20 points, tracé en bleu"_s);
-        QCOMPARE(description(w_->Trace_Out), u"Vide"_s);
-        QCOMPARE(description(w_->Lbl_Commentaire_Fichier), u"Varnel : 12 x 90 - profil d'essai"_s);
-        QVERIFY(press(w_->Bt_Process));
-        QCOMPARE(description(w_->Trace_Out), u"Varnel entier de 31 points, tracé en rouge"_s);
-        QVERIFY(w_->File_In->selectName(u"autre.dat"_s));
-        QVERIFY(press(w_->Bt_Charge));
-        QCOMPARE(description(w_->Trace_In), u"Demi-varnel de 0 points, tracé en bleu"_s);
-        QCOMPARE(description(w_->Trace_Out), u"Vide"_s);
+        QCOMPARE(description(ui(*w_).Trace_In), u"Vide"_s);
+        QVERIFY(ui(*w_).File_In->selectName(u"demi.dat"_s));
+        QVERIFY(press(ui(*w_).Bt_Charge));
+        QCOMPARE(description(ui(*w_).Trace_In), u"Demi-varnel de 20 points, tracé en bleu"_s);
+        QCOMPARE(description(ui(*w_).Trace_Out), u"Vide"_s);
+        QCOMPARE(description(ui(*w_).Lbl_Commentaire_Fichier),
+                 u"Varnel : 12 x 90 - profil d'essai"_s);
+        QVERIFY(press(ui(*w_).Bt_Process));
+        QCOMPARE(description(ui(*w_).Trace_Out), u"Varnel entier de 31 points, tracé en rouge"_s);
+        QVERIFY(ui(*w_).File_In->selectName(u"autre.dat"_s));
+        QVERIFY(press(ui(*w_).Bt_Charge));
+        QCOMPARE(description(ui(*w_).Trace_In), u"Demi-varnel de 0 points, tracé en bleu"_s);
+        QCOMPARE(description(ui(*w_).Trace_Out), u"Vide"_s);
     }
 
     void droppingADatFileSelectsIt()
@@ -344,14 +345,14 @@ private slots:
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(path(u"sous/interne.DAT"_s))});
         QVERIFY(drop(data));
-        QCOMPARE(w_->Dir_In->path(), path(u"sous"_s));
-        QCOMPARE(w_->File_In->folder(), path(u"sous"_s));
-        QCOMPARE(w_->File_In->selectedName(), u"interne.DAT"_s);
+        QCOMPARE(ui(*w_).Dir_In->path(), path(u"sous"_s));
+        QCOMPARE(ui(*w_).File_In->folder(), path(u"sous"_s));
+        QCOMPARE(ui(*w_).File_In->selectedName(), u"interne.DAT"_s);
         QCOMPARE(w_->state().Fichier_In, native(path(u"sous/interne.DAT"_s)));
         QCOMPARE(describe(*w_),
                  u"charge on, process off, sortie fermée, indicateurs [Charger], placeholder"_s);
         // Dropped again: chosen again, as a click on the selected name would.
-        QVERIFY(press(w_->Bt_Charge));
+        QVERIFY(press(ui(*w_).Bt_Charge));
         QVERIFY(drop(data));
         QCOMPARE(
             describe(*w_),
@@ -369,7 +370,7 @@ private slots:
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(made)});
         QVERIFY(drop(data));
-        QCOMPARE(w_->File_In->selectedName(), u"nouveau.dat"_s);
+        QCOMPARE(ui(*w_).File_In->selectedName(), u"nouveau.dat"_s);
         QCOMPARE(w_->state().Fichier_In, native(made));
         QCOMPARE(describe(*w_),
                  u"charge on, process off, sortie fermée, indicateurs [Charger], placeholder"_s);
@@ -395,7 +396,7 @@ private slots:
                          .arg(native(doomed)),
                      u"Dépôt impossible"_s));
         QCOMPARE(describe(*w_), before);
-        QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir_.path()));
+        QCOMPARE(ui(*w_).Dir_In->path(), QDir::cleanPath(dir_.path()));
     }
 
     void droppingOnAnotherDriveChangesTheDrive()
@@ -406,9 +407,9 @@ private slots:
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(stick + u"/interne.DAT"_s)});
         QVERIFY(drop(data));
-        QCOMPARE(w_->Drv_In->drive(), stick);
-        QCOMPARE(w_->Dir_In->path(), stick);
-        QCOMPARE(w_->File_In->selectedName(), u"interne.DAT"_s);
+        QCOMPARE(ui(*w_).Drv_In->drive(), stick);
+        QCOMPARE(ui(*w_).Dir_In->path(), stick);
+        QCOMPARE(ui(*w_).File_In->selectedName(), u"interne.DAT"_s);
     }
 
     void otherDropsAreRefused_data()
@@ -433,8 +434,8 @@ private slots:
     {
         QFETCH(QList<QUrl>, urls);
         QFETCH(QString, text);
-        QVERIFY(w_->File_In->selectName(u"demi.dat"_s));
-        QVERIFY(press(w_->Bt_Charge));
+        QVERIFY(ui(*w_).File_In->selectName(u"demi.dat"_s));
+        QVERIFY(press(ui(*w_).Bt_Charge));
         const QString before = describe(*w_);
         QMimeData data;
         if (!urls.isEmpty())
@@ -443,9 +444,9 @@ private slots:
             data.setText(text);
         QVERIFY(!drop(data));
         QCOMPARE(describe(*w_), before);
-        QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir_.path()));
+        QCOMPARE(ui(*w_).Dir_In->path(), QDir::cleanPath(dir_.path()));
         QCOMPARE(w_->state().Fichier_In, native(path(u"demi.dat"_s)));
-        QCOMPARE(w_->File_In->selectedName(), u"demi.dat"_s);
+        QCOMPARE(ui(*w_).File_In->selectedName(), u"demi.dat"_s);
         QVERIFY(messages_.shown.isEmpty());
     }
 
@@ -504,14 +505,14 @@ private slots:
         QVERIFY(w_);
         w_->openFile(full);
         QCOMPARE(describe(*w_), state);
-        QCOMPARE(w_->Dir_In->path(), folder);
-        QCOMPARE(w_->Dir_Out->path(), folder);
+        QCOMPARE(ui(*w_).Dir_In->path(), folder);
+        QCOMPARE(ui(*w_).Dir_Out->path(), folder);
         if (title.isEmpty()) {
             QVERIFY(messages_.shown.isEmpty());
             QCOMPARE(w_->state().Fichier_In, native(full));
-            QCOMPARE(w_->File_In->selectedName(), info.fileName());
-            QVERIFY(w_->File_In->hasFocus());
-            QCOMPARE(w_->Lbl_Commentaire_Fichier->text(), text);
+            QCOMPARE(ui(*w_).File_In->selectedName(), info.fileName());
+            QVERIFY(ui(*w_).File_In->hasFocus());
+            QCOMPARE(ui(*w_).Lbl_Commentaire_Fichier->text(), text);
             return;
         }
         QCOMPARE(messages_.shown.size(), 1);

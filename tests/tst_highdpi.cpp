@@ -108,24 +108,24 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.windowHandle()->devicePixelRatio(), factor);
         QCOMPARE(w.size(), QSize(550, 406));
-        QCOMPARE(w.Trace_Out->geometry(), QRect(296, 152, 250, 250));
+        QCOMPARE(ui(w).Trace_Out->geometry(), QRect(296, 152, 250, 250));
 
-        QVERIFY(w.File_In->selectName(u"demi.dat"_s));
-        QVERIFY(press(w.Bt_Charge));
-        QVERIFY(press(w.Bt_Process));
+        QVERIFY(ui(w).File_In->selectName(u"demi.dat"_s));
+        QVERIFY(press(ui(w).Bt_Charge));
+        QVERIFY(press(ui(w).Bt_Process));
         w.repaint();
         const QImage window = w.grab().toImage();
         QCOMPARE(window.size(), QSize(std::lround(550 * factor), std::lround(406 * factor)));
 
         // The abscissa axis of the whole contour, at an abscissa where no contour crosses it.
-        const QImage plot = w.Trace_Out->render(factor);
+        const QImage plot = ui(w).Trace_Out->render(factor);
         QCOMPARE(plot.size(), QSize(std::lround(246 * factor), std::lround(246 * factor)));
         const int axisRow = int(0.55 * 246 / 1.1 * factor);
         const int column = int((1.02 + 0.05) * 246 / 1.1 * factor);
         QCOMPARE(thickness(plot, column, axisRow, Qt::black), 1);
         // On the window itself, as the screen shows it.
-        const int windowColumn = int((w.Trace_Out->x() + 2) * factor) + column;
-        const int windowRow = int((w.Trace_Out->y() + 2) * factor) + axisRow;
+        const int windowColumn = int((ui(w).Trace_Out->x() + 2) * factor) + column;
+        const int windowRow = int((ui(w).Trace_Out->y() + 2) * factor) + axisRow;
         QCOMPARE(thickness(window, windowColumn, windowRow, Qt::black), 1);
     }
 
@@ -191,11 +191,11 @@ private slots:
                                     .arg(control->height())
                                     .arg(factor)));
         };
-        for (QLabel* label : {w.Label1, w.Label2, w.Lbl_Commentaire_Fichier})
+        for (QLabel* label : {ui(w).Label1, ui(w).Label2, ui(w).Lbl_Commentaire_Fichier})
             check(label, inkOf(label));
-        for (QPushButton* button : {w.Bt_Charge, w.Bt_Process, w.Bt_Sauve})
+        for (QPushButton* button : {ui(w).Bt_Charge, ui(w).Bt_Process, ui(w).Bt_Sauve})
             check(button, inkOf(button));
-        check(w.Txt_File_Out, inkOf(w.Txt_File_Out));
+        check(ui(w).Txt_File_Out, inkOf(ui(w).Txt_File_Out));
     }
 };
 

@@ -62,10 +62,10 @@ class TestHostile : public QObject
     // Selects, loads and generates demi.dat, leaving the output side open on the start folder.
     void generate()
     {
-        QVERIFY(clickEntry(w_->File_In, u"demi.dat"_s));
-        QVERIFY(press(w_->Bt_Charge));
-        QVERIFY(press(w_->Bt_Process));
-        QVERIFY(w_->Bt_Sauve->isEnabled());
+        QVERIFY(clickEntry(ui(*w_).File_In, u"demi.dat"_s));
+        QVERIFY(press(ui(*w_).Bt_Charge));
+        QVERIFY(press(ui(*w_).Bt_Process));
+        QVERIFY(ui(*w_).Bt_Sauve->isEnabled());
     }
 
 private slots:
@@ -172,7 +172,7 @@ private slots:
 
         // The input list offers only the regular file.
         openWindow(dir.path());
-        QCOMPARE(w_->File_In->names(), QStringList{u"vrai.dat"_s});
+        QCOMPARE(ui(*w_).File_In->names(), QStringList{u"vrai.dat"_s});
     }
 
     void commentsReachTheLabel_data()
@@ -202,13 +202,13 @@ private slots:
         writeFile(dir.filePath(u"demi.dat"_s),
                   line + "\r\n1 -0.1\r\n0.5 -0.2\r\n0.2 -0.1\r\n0 0\r\n0.5 -0.05\r\n");
         openWindow(dir.path());
-        QVERIFY(clickEntry(w_->File_In, u"demi.dat"_s));
-        QVERIFY(press(w_->Bt_Charge));
-        QCOMPARE(w_->Lbl_Commentaire_Fichier->text(), label);
-        QCOMPARE(w_->Lbl_Commentaire_Fichier->textFormat(), Qt::PlainText);
+        QVERIFY(clickEntry(ui(*w_).File_In, u"demi.dat"_s));
+        QVERIFY(press(ui(*w_).Bt_Charge));
+        QCOMPARE(ui(*w_).Lbl_Commentaire_Fichier->text(), label);
+        QCOMPARE(ui(*w_).Lbl_Commentaire_Fichier->textFormat(), Qt::PlainText);
         w_->repaint(); // drawn without trouble, however long
         if (!title.isEmpty()) {
-            QVERIFY(press(w_->Bt_Process));
+            QVERIFY(press(ui(*w_).Bt_Process));
             QCOMPARE(w_->state().Commentaire_Out, title);
         }
     }
@@ -219,10 +219,10 @@ private slots:
         writeFile(dir.filePath(u"demi.dat"_s), "Varnel : 1 x 2 - " + QByteArray(40000, 'x') +
                                                    "\r\n1 -0.1\r\n0.5 -0.2\r\n0.2 -0.1\r\n0 0\r\n");
         openWindow(dir.path());
-        QVERIFY(clickEntry(w_->File_In, u"demi.dat"_s));
-        QVERIFY(press(w_->Bt_Charge));
-        QCOMPARE(w_->Lbl_Commentaire_Fichier->text().size(), 40017);
-        QVERIFY(press(w_->Bt_Process));
+        QVERIFY(clickEntry(ui(*w_).File_In, u"demi.dat"_s));
+        QVERIFY(press(ui(*w_).Bt_Charge));
+        QCOMPARE(ui(*w_).Lbl_Commentaire_Fichier->text().size(), 40017);
+        QVERIFY(press(ui(*w_).Bt_Process));
         QCOMPARE(messages_.shown.size(), 1);
         QVERIFY(messages_.shown[0].text.startsWith(
             u"Le commentaire du fichier ne peut pas être lu : il est trop long."_s));
@@ -235,9 +235,9 @@ private slots:
         QTemporaryDir dir;
         writeFile(dir.filePath(u"fugace.dat"_s), "Varnel : 1 x 2 - a\r\n");
         openWindow(dir.path());
-        QVERIFY(clickEntry(w_->File_In, u"fugace.dat"_s));
+        QVERIFY(clickEntry(ui(*w_).File_In, u"fugace.dat"_s));
         QVERIFY(QFile::remove(dir.filePath(u"fugace.dat"_s)));
-        QVERIFY(press(w_->Bt_Charge));
+        QVERIFY(press(ui(*w_).Bt_Charge));
         QCOMPARE(messages_.shown.size(), 1);
         QCOMPARE(
             messages_.shown[0].text,
@@ -259,23 +259,23 @@ private slots:
         // long as one is offered.
         int depth = 0;
         for (; depth < 200; ++depth) {
-            const QStringList shown = w_->Dir_In->texts();
-            const int subfolders = int(shown.size()) - w_->Dir_In->currentIndex().row() - 1;
+            const QStringList shown = ui(*w_).Dir_In->texts();
+            const int subfolders = int(shown.size()) - ui(*w_).Dir_In->currentIndex().row() - 1;
             if (!shown.contains(u"boucle"_s) || subfolders == 0)
                 break;
-            w_->Dir_In->setCurrentIndex(
-                w_->Dir_In->model()->index(int(shown.lastIndexOf(u"boucle"_s)), 0));
-            QTest::keyClick(w_->Dir_In, Qt::Key_Return);
+            ui(*w_).Dir_In->setCurrentIndex(
+                ui(*w_).Dir_In->model()->index(int(shown.lastIndexOf(u"boucle"_s)), 0));
+            QTest::keyClick(ui(*w_).Dir_In, Qt::Key_Return);
             QVERIFY(settle(*w_));
         }
         // The system stops resolving the link after 40 levels: the list then offers it no more.
         QVERIFY2(depth > 0 && depth < 200, qPrintable(QString::number(depth)));
         QVERIFY2(messages_.shown.isEmpty(), qPrintable(messages_.shown.value(0).text));
-        QCOMPARE(w_->Dir_In->path().count(u"/boucle"_s), depth);
-        QCOMPARE(w_->File_In->folder(), w_->Dir_In->path());
+        QCOMPARE(ui(*w_).Dir_In->path().count(u"/boucle"_s), depth);
+        QCOMPARE(ui(*w_).File_In->folder(), ui(*w_).Dir_In->path());
         // The top of the list still leads out of the loop.
-        QVERIFY(doubleClickEntry(w_->Dir_In, QFileInfo(dir.path()).fileName()));
-        QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir.path()));
+        QVERIFY(doubleClickEntry(ui(*w_).Dir_In, QFileInfo(dir.path()).fileName()));
+        QCOMPARE(ui(*w_).Dir_In->path(), QDir::cleanPath(dir.path()));
 #endif
     }
 
@@ -310,11 +310,11 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         StallWatch entering;
-        QVERIFY(doubleClickEntry(w_->Dir_In, u"plein"_s));
+        QVERIFY(doubleClickEntry(ui(*w_).Dir_In, u"plein"_s));
         QVERIFY(settle(*w_));
         const qint64 listed = clock.elapsed();
-        QCOMPARE(w_->File_In->names().size(), kEntries / 2);
-        QCOMPARE(w_->File_In->names().value(0), u"f000000.dat"_s);
+        QCOMPARE(ui(*w_).File_In->names().size(), kEntries / 2);
+        QCOMPARE(ui(*w_).File_In->names().value(0), u"f000000.dat"_s);
         VERIFY_STALL_UNDER(entering, bar);
 
         clock.restart();
@@ -324,8 +324,8 @@ private slots:
         StallWatch starting;
         w_->openFile(first);
         QVERIFY(settle(*w_));
-        QCOMPARE(w_->File_In->selectedName(), u"f000000.dat"_s);
-        QCOMPARE(w_->Lbl_Commentaire_Fichier->text(), u"Varnel : 12 x 90 - profil d'essai"_s);
+        QCOMPARE(ui(*w_).File_In->selectedName(), u"f000000.dat"_s);
+        QCOMPARE(ui(*w_).Lbl_Commentaire_Fichier->text(), u"Varnel : 12 x 90 - profil d'essai"_s);
         VERIFY_STALL_UNDER(starting, bar);
         QVERIFY(messages_.shown.isEmpty());
         qInfo("%d entries: entered in %lld ms (longest stall %lld ms); the window on a file "
@@ -342,22 +342,22 @@ private slots:
         messages_.shown.clear();
         w_ = std::make_unique<Varnel_Entier>(
             Drives({{driveRootOf(stick), QString()}, {stick, u"CLE"_s}}, dir.path()), &messages_);
-        w_->Drv_In->setCurrentIndex(1);
-        QCOMPARE(w_->Dir_In->path(), stick);
-        QVERIFY(w_->File_In->selectName(u"demi.dat"_s));
+        ui(*w_).Drv_In->setCurrentIndex(1);
+        QCOMPARE(ui(*w_).Dir_In->path(), stick);
+        QVERIFY(ui(*w_).File_In->selectName(u"demi.dat"_s));
         QVERIFY(QDir(stick).removeRecursively()); // the stick is pulled out
-        w_->Drv_In->setCurrentIndex(0);
-        QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir.path()));
-        w_->Drv_In->setCurrentIndex(1);
+        ui(*w_).Drv_In->setCurrentIndex(0);
+        QCOMPARE(ui(*w_).Dir_In->path(), QDir::cleanPath(dir.path()));
+        ui(*w_).Drv_In->setCurrentIndex(1);
         QCOMPARE(messages_.shown.size(), 1);
         QCOMPARE(messages_.shown[0].text,
                  QStringLiteral("Le lecteur « %1 » n'est pas prêt : il n'existe pas ou plus.")
                      .arg(native(stick)));
-        QCOMPARE(w_->Drv_In->drive(), driveRootOf(stick));
-        QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir.path()));
-        QCOMPARE(w_->File_In->folder(), QDir::cleanPath(dir.path()));
+        QCOMPARE(ui(*w_).Drv_In->drive(), driveRootOf(stick));
+        QCOMPARE(ui(*w_).Dir_In->path(), QDir::cleanPath(dir.path()));
+        QCOMPARE(ui(*w_).File_In->folder(), QDir::cleanPath(dir.path()));
         // The file chosen on the stick is gone too: its load is refused, nothing else happens.
-        QVERIFY(press(w_->Bt_Charge));
+        QVERIFY(press(ui(*w_).Bt_Charge));
         QCOMPARE(messages_.shown.size(), 2);
         QVERIFY(messages_.shown[1].text.endsWith(u"il n'existe pas ou plus."_s));
     }
@@ -392,9 +392,9 @@ private slots:
         writeFile(existing, "earlier");
         openWindow(dir.path());
         generate();
-        QVERIFY(doubleClickEntry(w_->Dir_Out, u"sortie"_s));
-        QVERIFY(clickEntry(w_->File_Out, u"existant.dat"_s));
-        QCOMPARE(w_->Txt_File_Out->text(), u"existant.dat"_s);
+        QVERIFY(doubleClickEntry(ui(*w_).Dir_Out, u"sortie"_s));
+        QVERIFY(clickEntry(ui(*w_).File_Out, u"existant.dat"_s));
+        QCOMPARE(ui(*w_).Txt_File_Out->text(), u"existant.dat"_s);
         QString folder = dir.filePath(u"sortie"_s);
 
 #ifdef Q_OS_UNIX
@@ -408,16 +408,16 @@ private slots:
             QVERIFY(QFile::rename(existing, dir.filePath(u"existant.dat"_s)));
             QVERIFY(QDir(folder).removeRecursively());
         } else if (fault == u"empty") {
-            w_->Txt_File_Out->clear();
+            ui(*w_).Txt_File_Out->clear();
         } else if (fault == u"folder") {
             QVERIFY(QDir(folder).mkdir(u"sous"_s));
-            w_->Txt_File_Out->setText(u"sous"_s);
+            ui(*w_).Txt_File_Out->setText(u"sous"_s);
         } else if (fault == u"nowhere") {
-            w_->Txt_File_Out->setText(u"nulle/part.dat"_s);
+            ui(*w_).Txt_File_Out->setText(u"nulle/part.dat"_s);
         } else if (fault == u"device") {
-            QVERIFY(openFolder(*w_, w_->Dir_Out, u"/dev"_s));
+            QVERIFY(openFolder(*w_, ui(*w_).Dir_Out, u"/dev"_s));
             folder = u"/dev"_s;
-            w_->Txt_File_Out->setText(u"full"_s);
+            ui(*w_).Txt_File_Out->setText(u"full"_s);
         } else if (fault == u"limit") {
 #ifdef Q_OS_UNIX
             // The signal as a shell leaves it: the save itself must keep it from ending the
@@ -432,16 +432,16 @@ private slots:
             if (readOnly.isEmpty())
                 NOT_RUN_HERE("needs VARNEL_READONLY_DIR, a read-only file system holding "
                              "existant.dat (CTest mounts one)");
-            QVERIFY(openFolder(*w_, w_->Dir_Out, readOnly));
+            QVERIFY(openFolder(*w_, ui(*w_).Dir_Out, readOnly));
             folder = readOnly;
         }
         const QString before = describe(*w_);
-        const QString target = native(folder) + QDir::separator() + w_->Txt_File_Out->text();
+        const QString target = native(folder) + QDir::separator() + ui(*w_).Txt_File_Out->text();
         const QByteArray kept = contents(fault == u"vanished"   ? dir.filePath(u"existant.dat"_s)
                                          : fault == u"readonly" ? target
                                                                 : existing);
         messages_.shown.clear();
-        QVERIFY(press(w_->Bt_Sauve));
+        QVERIFY(press(ui(*w_).Bt_Sauve));
 #ifdef Q_OS_UNIX
         ::setrlimit(RLIMIT_FSIZE, &saved);
 #endif

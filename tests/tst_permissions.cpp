@@ -75,8 +75,8 @@ private slots:
 
     void unreadableFile()
     {
-        QVERIFY(clickEntry(w_->File_In, u"cache.dat"_s));
-        QVERIFY(press(w_->Bt_Charge));
+        QVERIFY(clickEntry(ui(*w_).File_In, u"cache.dat"_s));
+        QVERIFY(press(ui(*w_).Bt_Charge));
         QCOMPARE(messages_.shown.size(), 1);
         QCOMPARE(messages_.shown[0].text,
                  QStringLiteral("Le fichier « %1 » ne peut pas être ouvert : accès refusé.")
@@ -88,13 +88,13 @@ private slots:
     void unreadableFolder()
     {
         const QString before = describe(*w_);
-        QVERIFY(doubleClickEntry(w_->Dir_In, u"secret"_s));
+        QVERIFY(doubleClickEntry(ui(*w_).Dir_In, u"secret"_s));
         QCOMPARE(messages_.shown.size(), 1);
         QCOMPARE(messages_.shown[0].text,
                  QStringLiteral("Le dossier « %1 » ne peut pas être ouvert : accès refusé.")
                      .arg(path(u"secret"_s)));
-        QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir_.path()));
-        QCOMPARE(w_->File_In->folder(), QDir::cleanPath(dir_.path()));
+        QCOMPARE(ui(*w_).Dir_In->path(), QDir::cleanPath(dir_.path()));
+        QCOMPARE(ui(*w_).File_In->folder(), QDir::cleanPath(dir_.path()));
         QCOMPARE(describe(*w_), before);
     }
 
@@ -131,7 +131,7 @@ private slots:
         const QByteArray earlier = contents(target);
         const QString leadsTo = QFileInfo(target).symLinkTarget();
         const QString before = describe(*w_);
-        QVERIFY(press(w_->Bt_Sauve));
+        QVERIFY(press(ui(*w_).Bt_Sauve));
 
         QCOMPARE(messages_.shown.size(), 1);
         QCOMPARE(messages_.shown[0].title, u"Sauvegarde impossible"_s);
@@ -156,7 +156,7 @@ private slots:
         generateAndChooseOutput(u"protege"_s, u"existant.dat"_s);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(press(w_->Bt_Sauve));
+        QVERIFY(press(ui(*w_).Bt_Sauve));
 
         QCOMPARE(messages_.shown.size(), 1);
         QCOMPARE(messages_.shown[0].text, u"Sauvegarde de  31 points effectuée"_s);
@@ -176,13 +176,13 @@ private:
     // clicked, a new name typed.
     void generateAndChooseOutput(const QString& folder, const QString& name)
     {
-        QVERIFY(clickEntry(w_->File_In, u"demi.dat"_s));
-        QVERIFY(press(w_->Bt_Charge));
-        QVERIFY(press(w_->Bt_Process));
-        QVERIFY(doubleClickEntry(w_->Dir_Out, folder));
-        if (!clickEntry(w_->File_Out, name))
-            w_->Txt_File_Out->setText(name);
-        QCOMPARE(w_->Txt_File_Out->text(), name);
+        QVERIFY(clickEntry(ui(*w_).File_In, u"demi.dat"_s));
+        QVERIFY(press(ui(*w_).Bt_Charge));
+        QVERIFY(press(ui(*w_).Bt_Process));
+        QVERIFY(doubleClickEntry(ui(*w_).Dir_Out, folder));
+        if (!clickEntry(ui(*w_).File_Out, name))
+            ui(*w_).Txt_File_Out->setText(name);
+        QCOMPARE(ui(*w_).Txt_File_Out->text(), name);
         messages_.shown.clear();
     }
 };

@@ -80,7 +80,7 @@ class TestShares : public QObject
         return window;
     }
 
-    int shareIndex(const Varnel_Entier& w) const { return w.Drv_In->findData(share_); }
+    int shareIndex(const Varnel_Entier& w) const { return ui(w).Drv_In->findData(share_); }
 
     // Mounts a share of the backing folder at the point (by default, the share), answering as a
     // control file says; false if it never shows mounted.
@@ -161,11 +161,11 @@ private slots:
         const int share = shareIndex(*w);
         QVERIFY(share >= 0);
         QVERIFY2(
-            QTest::qWaitFor([&] { return w->Drv_In->itemText(share).endsWith(u"(ne répond pas)"); },
-                            10000),
-            qPrintable(w->Drv_In->itemText(share)));
-        QCOMPARE(w->Dir_In->path(), local_);
-        QCOMPARE(w->File_In->names(), QStringList{u"demi.dat"_s});
+            QTest::qWaitFor(
+                [&] { return ui(*w).Drv_In->itemText(share).endsWith(u"(ne répond pas)"); }, 10000),
+            qPrintable(ui(*w).Drv_In->itemText(share)));
+        QCOMPARE(ui(*w).Dir_In->path(), local_);
+        QCOMPARE(ui(*w).File_In->names(), QStringList{u"demi.dat"_s});
         VERIFY_STALL_UNDER(watch, bar_);
         qInfo("started beside a share that hangs in %lld ms; longest stall since %lld ms", started,
               watch.worst());
@@ -180,22 +180,22 @@ private slots:
         auto w = openWindow();
         QVERIFY(w);
         const int share = shareIndex(*w);
-        const int local = w->Drv_In->currentIndex();
+        const int local = ui(*w).Drv_In->currentIndex();
         QVERIFY(share >= 0 && local >= 0 && share != local);
         StallWatch watch;
-        w->Drv_In->showPopup();
-        w->Drv_In->hidePopup();
-        w->Drv_In->setCurrentIndex(share);
-        QCOMPARE(w->Dir_In->path(), local_); // nothing shown until it answers
+        ui(*w).Drv_In->showPopup();
+        ui(*w).Drv_In->hidePopup();
+        ui(*w).Drv_In->setCurrentIndex(share);
+        QCOMPARE(ui(*w).Dir_In->path(), local_); // nothing shown until it answers
         QVERIFY2(
-            QTest::qWaitFor([&] { return w->Drv_In->itemText(share).endsWith(u"(ne répond pas)"); },
-                            10000),
-            qPrintable(w->Drv_In->itemText(share)));
+            QTest::qWaitFor(
+                [&] { return ui(*w).Drv_In->itemText(share).endsWith(u"(ne répond pas)"); }, 10000),
+            qPrintable(ui(*w).Drv_In->itemText(share)));
         const int threads = threadCount();
         for (int click = 0; click < 100; ++click) {
-            w->Drv_In->setCurrentIndex(local);
-            QCOMPARE(w->Dir_In->path(), local_); // answered at once, beside the dead share
-            w->Drv_In->setCurrentIndex(share);
+            ui(*w).Drv_In->setCurrentIndex(local);
+            QCOMPARE(ui(*w).Dir_In->path(), local_); // answered at once, beside the dead share
+            ui(*w).Drv_In->setCurrentIndex(share);
             QCoreApplication::processEvents(); // as between two clicks
         }
         QVERIFY2(
@@ -205,12 +205,12 @@ private slots:
 
         // The share answers again: picked, it is read, shown, and no longer said dead.
         setShare("0");
-        w->Drv_In->setCurrentIndex(local);
-        w->Drv_In->setCurrentIndex(share);
+        ui(*w).Drv_In->setCurrentIndex(local);
+        ui(*w).Drv_In->setCurrentIndex(share);
         QVERIFY(settle(*w));
-        QCOMPARE(w->Dir_In->path(), share_);
-        QVERIFY(w->Dir_In->texts().contains(u"profils"_s));
-        QCOMPARE(w->Drv_In->itemText(share), share_);
+        QCOMPARE(ui(*w).Dir_In->path(), share_);
+        QVERIFY(ui(*w).Dir_In->texts().contains(u"profils"_s));
+        QCOMPARE(ui(*w).Drv_In->itemText(share), share_);
         QVERIFY(messages_.shown.isEmpty());
         qInfo("a hundred picks of a share that hangs: %d threads (%d before), longest stall %lld "
               "ms",
@@ -224,20 +224,20 @@ private slots:
     {
         auto w = openWindow();
         QVERIFY(w);
-        QVERIFY(clickEntry(w->File_In, u"demi.dat"_s));
-        QVERIFY(press(w->Bt_Charge));
-        QVERIFY(press(w->Bt_Process));
+        QVERIFY(clickEntry(ui(*w).File_In, u"demi.dat"_s));
+        QVERIFY(press(ui(*w).Bt_Charge));
+        QVERIFY(press(ui(*w).Bt_Process));
         StallWatch watch;
         setShare("2000");
-        emit w->Dir_Out->openRequested(share_ + u"/profils"_s);
-        QCOMPARE(w->Dir_Out->path(), local_);
+        emit ui(*w).Dir_Out->openRequested(share_ + u"/profils"_s);
+        QCOMPARE(ui(*w).Dir_Out->path(), local_);
         QVERIFY(settle(*w));
-        QCOMPARE(w->Dir_Out->path(), share_ + u"/profils"_s);
-        QCOMPARE(w->File_Out->folder(), share_ + u"/profils"_s);
+        QCOMPARE(ui(*w).Dir_Out->path(), share_ + u"/profils"_s);
+        QCOMPARE(ui(*w).File_Out->folder(), share_ + u"/profils"_s);
 
         setShare("300");
         messages_.shown.clear();
-        QVERIFY(press(w->Bt_Sauve));
+        QVERIFY(press(ui(*w).Bt_Sauve));
         QVERIFY(!w->isEnabled()); // greyed while it saves
         QVERIFY(!w->close());     // it waits for the save
         QVERIFY(w->isVisible());
@@ -262,11 +262,11 @@ private slots:
         writeFile(backing_ + u"/profils/demi.dat"_s, fixture("demi_exemple.dat"));
         auto w = openWindow();
         QVERIFY(w);
-        QVERIFY(openFolder(*w, w->Dir_In, share_ + u"/profils"_s));
-        QVERIFY(clickEntry(w->File_In, u"demi.dat"_s));
+        QVERIFY(openFolder(*w, ui(*w).Dir_In, share_ + u"/profils"_s));
+        QVERIFY(clickEntry(ui(*w).File_In, u"demi.dat"_s));
         StallWatch watch;
         setShare("hang");
-        QVERIFY(press(w->Bt_Charge));
+        QVERIFY(press(ui(*w).Bt_Charge));
         QVERIFY(!w->isEnabled());
         QVERIFY(QTest::qWaitFor([&] { return w->isEnabled(); }, 10000));
         QCOMPARE(messages_.shown.size(), 1);
@@ -277,14 +277,14 @@ private slots:
                      .arg(share_ + u"/profils/demi.dat"_s));
         QCOMPARE(describe(*w),
                  u"charge on, process off, sortie fermée, indicateurs [Charger], placeholder"_s);
-        QVERIFY(w->Drv_In->itemText(shareIndex(*w)).endsWith(u"(ne répond pas)"));
+        QVERIFY(ui(*w).Drv_In->itemText(shareIndex(*w)).endsWith(u"(ne répond pas)"));
 
         // Asked again: waited for again; the share answers, and the file is shown.
-        QVERIFY(press(w->Bt_Charge));
+        QVERIFY(press(ui(*w).Bt_Charge));
         QVERIFY(!w->isEnabled());
         setShare("0");
         QVERIFY(QTest::qWaitFor([&] { return w->isEnabled(); }, 10000));
-        QCOMPARE(w->Lbl_Commentaire_Fichier->text(), u"Varnel : 12 x 90 - profil d'essai"_s);
+        QCOMPARE(ui(*w).Lbl_Commentaire_Fichier->text(), u"Varnel : 12 x 90 - profil d'essai"_s);
         QCOMPARE(describe(*w),
                  u"charge on, process on, sortie fermée, indicateurs [Generer], commentaire"_s);
         QCOMPARE(messages_.shown.size(), 1);
@@ -292,13 +292,13 @@ private slots:
         // Past the deadline again, then another folder chosen: the load is dropped, and its
         // answer never shown.
         setShare("hang");
-        QVERIFY(clickEntry(w->File_In, u"demi.dat"_s));
-        QVERIFY(press(w->Bt_Charge));
+        QVERIFY(clickEntry(ui(*w).File_In, u"demi.dat"_s));
+        QVERIFY(press(ui(*w).Bt_Charge));
         QVERIFY(QTest::qWaitFor([&] { return messages_.shown.size() == 2; }, 10000));
-        QVERIFY(openFolder(*w, w->Dir_In, local_));
+        QVERIFY(openFolder(*w, ui(*w).Dir_In, local_));
         setShare("0");
         QTest::qWait(500);
-        QCOMPARE(w->Lbl_Commentaire_Fichier->text(), kPlaceholder);
+        QCOMPARE(ui(*w).Lbl_Commentaire_Fichier->text(), kPlaceholderText);
         QCOMPARE(messages_.shown.size(), 2);
         VERIFY_STALL_UNDER(watch, bar_);
     }
@@ -313,10 +313,10 @@ private slots:
         writeFile(target, "earlier\r\n");
         auto w = openWindow();
         QVERIFY(w);
-        QVERIFY(clickEntry(w->File_In, u"demi.dat"_s));
-        QVERIFY(press(w->Bt_Charge));
-        QVERIFY(press(w->Bt_Process));
-        QVERIFY(openFolder(*w, w->Dir_Out, share_ + u"/profils"_s));
+        QVERIFY(clickEntry(ui(*w).File_In, u"demi.dat"_s));
+        QVERIFY(press(ui(*w).Bt_Charge));
+        QVERIFY(press(ui(*w).Bt_Process));
+        QVERIFY(openFolder(*w, ui(*w).Dir_Out, share_ + u"/profils"_s));
         StallWatch watch;
         messages_.shown.clear();
         messages_.asked.clear();
@@ -326,7 +326,7 @@ private slots:
         setShare("hang");
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(press(w->Bt_Sauve));
+        QVERIFY(press(ui(*w).Bt_Sauve));
         QVERIFY(!w->isEnabled());
         QVERIFY(QTest::qWaitFor([&] { return !messages_.asked.isEmpty(); }, 10000));
         const qint64 told = clock.elapsed();
@@ -354,7 +354,7 @@ private slots:
             return ++asked == 1;
         };
         setShare("hang");
-        QVERIFY(press(w->Bt_Sauve));
+        QVERIFY(press(ui(*w).Bt_Sauve));
         QVERIFY(QTest::qWaitFor([&] { return messages_.asked.size() == 1; }, 10000));
         QVERIFY(!w->isEnabled()); // waited on
         QVERIFY(w->close());
@@ -399,37 +399,37 @@ private slots:
         QVERIFY(w);
         StallWatch watch;
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(w->Dir_In->path(), local_);
-        QVERIFY2(w->Dir_In->texts().contains(u"Partage"_s),
-                 qPrintable(w->Dir_In->texts().join(u", ")));
-        QCOMPARE(w->File_In->names(), QStringList{u"demi.dat"_s});
-        QVERIFY2(
-            QTest::qWaitFor(
-                [&] { return w->Dir_In->texts().contains(u"Partage (ne répond pas)"_s); }, 10000),
-            qPrintable(w->Dir_In->texts().join(u", ")));
+        QCOMPARE(ui(*w).Dir_In->path(), local_);
+        QVERIFY2(ui(*w).Dir_In->texts().contains(u"Partage"_s),
+                 qPrintable(ui(*w).Dir_In->texts().join(u", ")));
+        QCOMPARE(ui(*w).File_In->names(), QStringList{u"demi.dat"_s});
+        QVERIFY2(QTest::qWaitFor(
+                     [&] { return ui(*w).Dir_In->texts().contains(u"Partage (ne répond pas)"_s); },
+                     10000),
+                 qPrintable(ui(*w).Dir_In->texts().join(u", ")));
 
-        QVERIFY(clickEntry(w->File_In, u"demi.dat"_s));
-        QVERIFY(press(w->Bt_Charge));
-        QCOMPARE(w->Lbl_Commentaire_Fichier->text(), u"Varnel : 12 x 90 - profil d'essai"_s);
-        QVERIFY(press(w->Bt_Process));
+        QVERIFY(clickEntry(ui(*w).File_In, u"demi.dat"_s));
+        QVERIFY(press(ui(*w).Bt_Charge));
+        QCOMPARE(ui(*w).Lbl_Commentaire_Fichier->text(), u"Varnel : 12 x 90 - profil d'essai"_s);
+        QVERIFY(press(ui(*w).Bt_Process));
         QVERIFY(settle(*w, 5000));
-        QCOMPARE(w->File_Out->folder(), local_);
+        QCOMPARE(ui(*w).File_Out->folder(), local_);
         messages_.shown.clear();
-        QVERIFY(press(w->Bt_Sauve));
+        QVERIFY(press(ui(*w).Bt_Sauve));
         QVERIFY(settle(*w, 5000));
         QCOMPARE(messages_.shown.size(), 1);
         QCOMPARE(messages_.shown[0].text, u"Sauvegarde de  31 points effectuée"_s);
         QCOMPARE(contents(local_ + u"/Varnel entier 12 x 180.dat"_s),
                  fixture("entier_exemple.dat"));
-        QVERIFY(openFolder(*w, w->Dir_In, local_ + u"/autre"_s));
+        QVERIFY(openFolder(*w, ui(*w).Dir_In, local_ + u"/autre"_s));
         VERIFY_STALL_UNDER(watch, bar_);
 
         // The share back, the link leads into it.
         setShare("0");
         writeFile(backing_ + u"/cible/loin.dat"_s, fixture("demi_exemple.dat"));
-        QVERIFY(openFolder(*w, w->Dir_In, local_));
-        QVERIFY(openFolder(*w, w->Dir_In, link));
-        QCOMPARE(w->File_In->names(), QStringList{u"loin.dat"_s});
+        QVERIFY(openFolder(*w, ui(*w).Dir_In, local_));
+        QVERIFY(openFolder(*w, ui(*w).Dir_In, link));
+        QCOMPARE(ui(*w).File_In->names(), QStringList{u"loin.dat"_s});
         qInfo("started beside a link into a share that hangs in %lld ms; loaded, generated, saved "
               "and entered a folder beside it; longest stall %lld ms (bar %lld ms)",
               clock.elapsed(), watch.worst(), bar_);
@@ -444,15 +444,15 @@ private slots:
         auto w = openWindow();
         QVERIFY(w);
         const int share = shareIndex(*w);
-        const int local = w->Drv_In->currentIndex();
+        const int local = ui(*w).Drv_In->currentIndex();
         QVERIFY(share >= 0 && local >= 0);
         setShare("hang");
-        w->Drv_In->setCurrentIndex(share);
+        ui(*w).Drv_In->setCurrentIndex(share);
         QVERIFY2(
-            QTest::qWaitFor([&] { return w->Drv_In->itemText(share).endsWith(u"(ne répond pas)"); },
-                            10000),
-            qPrintable(w->Drv_In->itemText(share)));
-        w->Drv_In->setCurrentIndex(local);
+            QTest::qWaitFor(
+                [&] { return ui(*w).Drv_In->itemText(share).endsWith(u"(ne répond pas)"); }, 10000),
+            qPrintable(ui(*w).Drv_In->itemText(share)));
+        ui(*w).Drv_In->setCurrentIndex(local);
 
         QCOMPARE(::umount2(QFile::encodeName(share_).constData(), MNT_DETACH), 0);
         const QString control = dir_.filePath(u"controle-2"_s);
@@ -471,16 +471,18 @@ private slots:
         const auto removeFile =
             qScopeGuard([&] { QFile::remove(backing_ + u"/de-nouveau.dat"_s); });
         StallWatch watch;
-        w->Drv_In->setCurrentIndex(shareIndex(*w));
+        ui(*w).Drv_In->setCurrentIndex(shareIndex(*w));
         QVERIFY(settle(*w, 5000));
-        QCOMPARE(w->Dir_In->path(), share_);
-        QVERIFY2(w->File_In->names().contains(u"de-nouveau.dat"_s),
-                 qPrintable(w->File_In->names().join(u", ")));
+        QCOMPARE(ui(*w).Dir_In->path(), share_);
+        QVERIFY2(ui(*w).File_In->names().contains(u"de-nouveau.dat"_s),
+                 qPrintable(ui(*w).File_In->names().join(u", ")));
         QVERIFY2(
             QTest::qWaitFor(
-                [&] { return !w->Drv_In->itemText(shareIndex(*w)).endsWith(u"(ne répond pas)"); },
+                [&] {
+                    return !ui(*w).Drv_In->itemText(shareIndex(*w)).endsWith(u"(ne répond pas)");
+                },
                 5000),
-            qPrintable(w->Drv_In->itemText(shareIndex(*w))));
+            qPrintable(ui(*w).Drv_In->itemText(shareIndex(*w))));
         VERIFY_STALL_UNDER(watch, bar_);
         w.reset();
 
@@ -509,10 +511,10 @@ private slots:
         QVERIFY(w);
         setShare("eio");
         messages_.shown.clear();
-        emit w->Dir_In->openRequested(share_ + u"/grand"_s);
+        emit ui(*w).Dir_In->openRequested(share_ + u"/grand"_s);
         QVERIFY(settle(*w));
-        QCOMPARE(w->Dir_In->path(), local_);
-        QCOMPARE(w->File_In->names(), QStringList{u"demi.dat"_s});
+        QCOMPARE(ui(*w).Dir_In->path(), local_);
+        QCOMPARE(ui(*w).File_In->names(), QStringList{u"demi.dat"_s});
         QCOMPARE(messages_.shown.size(), 1);
         QCOMPARE(messages_.shown[0].text,
                  QStringLiteral("Le dossier « %1 » ne peut pas être ouvert : erreur "
@@ -520,8 +522,8 @@ private slots:
                      .arg(share_ + u"/grand"_s));
         // Whole again, it is shown whole.
         setShare("0");
-        QVERIFY(openFolder(*w, w->Dir_In, share_ + u"/grand"_s));
-        QCOMPARE(w->File_In->names().size(), 600);
+        QVERIFY(openFolder(*w, ui(*w).Dir_In, share_ + u"/grand"_s));
+        QCOMPARE(ui(*w).File_In->names().size(), 600);
     }
 
     // A share lost while a run saves onto it, as its server goes while a group of files is being

@@ -74,7 +74,10 @@ class TestWindow : public QObject
     // The drive the system offers for the temporary folder.
     QString drive() const { return systemDriveOf(dir_.path()); }
 
-    void select(const QString& name) { QVERIFY2(clickEntry(w_->File_In, name), qPrintable(name)); }
+    void select(const QString& name)
+    {
+        QVERIFY2(clickEntry(ui(*w_).File_In, name), qPrintable(name));
+    }
 
     void doubleClick(QAbstractItemView* list, const QString& name)
     {
@@ -91,13 +94,13 @@ class TestWindow : public QObject
             if (verb == u"select")
                 select(name);
             else if (verb == u"open")
-                doubleClick(w_->File_In, name);
+                doubleClick(ui(*w_).File_In, name);
             else if (verb == u"load")
-                click(w_->Bt_Charge);
+                click(ui(*w_).Bt_Charge);
             else if (verb == u"generate")
-                click(w_->Bt_Process);
+                click(ui(*w_).Bt_Process);
             else if (verb == u"save")
-                click(w_->Bt_Sauve);
+                click(ui(*w_).Bt_Sauve);
             else
                 QFAIL(qPrintable(action));
         }
@@ -141,25 +144,25 @@ private slots:
         QVERIFY(!w_->windowIcon().isNull());
         QCOMPARE(describe(*w_),
                  u"charge off, process off, sortie fermée, indicateurs [], placeholder"_s);
-        QCOMPARE(w_->focusWidget(), static_cast<QWidget*>(w_->Drv_In));
-        QCOMPARE(w_->Txt_File_Out->text(), u"-- Nouveau fichier --"_s);
-        QCOMPARE(w_->Bt_Charge->text(), u"Charger le fichier \"Demi-Varnel\""_s);
-        QCOMPARE(w_->Bt_Process->text(), u"Générer le fichier \"Varnel Entier\""_s);
-        QCOMPARE(w_->Bt_Sauve->text(), u"Sauver le fichier"_s);
-        QCOMPARE(w_->Label1->text(), u"Fichier à traiter"_s);
-        QCOMPARE(w_->Label2->text(), u"Fichier à sauver"_s);
+        QCOMPARE(w_->focusWidget(), static_cast<QWidget*>(ui(*w_).Drv_In));
+        QCOMPARE(ui(*w_).Txt_File_Out->text(), u"-- Nouveau fichier --"_s);
+        QCOMPARE(ui(*w_).Bt_Charge->text(), u"Charger le fichier \"Demi-Varnel\""_s);
+        QCOMPARE(ui(*w_).Bt_Process->text(), u"Générer le fichier \"Varnel Entier\""_s);
+        QCOMPARE(ui(*w_).Bt_Sauve->text(), u"Sauver le fichier"_s);
+        QCOMPARE(ui(*w_).Label1->text(), u"Fichier à traiter"_s);
+        QCOMPARE(ui(*w_).Label2->text(), u"Fichier à sauver"_s);
         // Both columns show the start folder, its files matching *.dat in any case, sorted.
         const QStringList expected{u"autre.dat"_s, u"demi.dat"_s,        u"malforme.dat"_s,
                                    u"refus.dat"_s, u"sansorigine.dat"_s, u"titre.dat"_s,
                                    u"Zeta.DAT"_s};
-        for (FileList* files : {w_->File_In, w_->File_Out}) {
+        for (FileList* files : {ui(*w_).File_In, ui(*w_).File_Out}) {
             QCOMPARE(files->names(), expected);
             QVERIFY(files->selectedName().isEmpty());
         }
-        QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir_.path()));
-        QCOMPARE(w_->Dir_Out->path(), QDir::cleanPath(dir_.path()));
-        QCOMPARE(w_->Drv_In->drive(), drive());
-        QCOMPARE(w_->Trace_In->segmentCount(), 0);
+        QCOMPARE(ui(*w_).Dir_In->path(), QDir::cleanPath(dir_.path()));
+        QCOMPARE(ui(*w_).Dir_Out->path(), QDir::cleanPath(dir_.path()));
+        QCOMPARE(ui(*w_).Drv_In->drive(), drive());
+        QCOMPARE(ui(*w_).Trace_In->segmentCount(), 0);
     }
 
     // The real boxes: closed by a timer here, so that the test never waits for a click.
@@ -234,9 +237,9 @@ private slots:
 
     void drawingAreas()
     {
-        QCOMPARE(w_->Trace_In->contentsRect().size(), QSize(246, 126));
-        QCOMPARE(w_->Trace_Out->contentsRect().size(), QSize(246, 246));
-        QCOMPARE(w_->Trace_In->render().pixelColor(5, 5), QColor(255, 255, 192));
+        QCOMPARE(ui(*w_).Trace_In->contentsRect().size(), QSize(246, 126));
+        QCOMPARE(ui(*w_).Trace_Out->contentsRect().size(), QSize(246, 246));
+        QCOMPARE(ui(*w_).Trace_In->render().pixelColor(5, 5), QColor(255, 255, 192));
     }
 
     void stateTable_data()
@@ -339,16 +342,16 @@ private slots:
     {
         select(u"demi.dat"_s);
         QCOMPARE(w_->state().Fichier_In, native(path(u"demi.dat"_s)));
-        click(w_->Bt_Charge);
-        QCOMPARE(w_->Lbl_Commentaire_Fichier->text(), u"Varnel : 12 x 90 - profil d'essai"_s);
-        click(w_->Bt_Process);
-        QCOMPARE(w_->Txt_File_Out->text(), u"Varnel entier 12 x 180.dat"_s);
-        QCOMPARE(w_->Dir_Out->path(), w_->Dir_In->path());
-        doubleClick(w_->Dir_Out, u"Sortie"_s);
-        QCOMPARE(w_->Dir_Out->path(), path(u"Sortie"_s));
-        QCOMPARE(w_->File_Out->folder(), path(u"Sortie"_s));
+        click(ui(*w_).Bt_Charge);
+        QCOMPARE(ui(*w_).Lbl_Commentaire_Fichier->text(), u"Varnel : 12 x 90 - profil d'essai"_s);
+        click(ui(*w_).Bt_Process);
+        QCOMPARE(ui(*w_).Txt_File_Out->text(), u"Varnel entier 12 x 180.dat"_s);
+        QCOMPARE(ui(*w_).Dir_Out->path(), ui(*w_).Dir_In->path());
+        doubleClick(ui(*w_).Dir_Out, u"Sortie"_s);
+        QCOMPARE(ui(*w_).Dir_Out->path(), path(u"Sortie"_s));
+        QCOMPARE(ui(*w_).File_Out->folder(), path(u"Sortie"_s));
         QVERIFY(messages_.shown.isEmpty());
-        click(w_->Bt_Sauve);
+        click(ui(*w_).Bt_Sauve);
 
         const QString written = path(u"Sortie/Varnel entier 12 x 180.dat"_s);
         QCOMPARE(messages_.shown.size(), 1);
@@ -357,16 +360,16 @@ private slots:
         QFile file(written);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), fixture("entier_exemple.dat"));
-        QCOMPARE(w_->File_Out->names().size(), 1);
+        QCOMPARE(ui(*w_).File_Out->names().size(), 1);
     }
 
     void refusedFileStillSavesTheEarlierContour()
     {
         run({u"select demi.dat"_s, u"load"_s, u"generate"_s, u"select refus.dat"_s, u"load"_s});
-        QCOMPARE(w_->Trace_Out->segmentCount(), 0);
-        doubleClick(w_->Dir_Out, u"Sortie"_s);
-        w_->Txt_File_Out->setText(u"apres refus.dat"_s);
-        click(w_->Bt_Sauve);
+        QCOMPARE(ui(*w_).Trace_Out->segmentCount(), 0);
+        doubleClick(ui(*w_).Dir_Out, u"Sortie"_s);
+        ui(*w_).Txt_File_Out->setText(u"apres refus.dat"_s);
+        click(ui(*w_).Bt_Sauve);
         QFile file(path(u"Sortie/apres refus.dat"_s));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), fixture("entier_exemple.dat"));
@@ -376,43 +379,43 @@ private slots:
     void generatingAgainReplacesATypedName()
     {
         run({u"select demi.dat"_s, u"load"_s, u"generate"_s});
-        w_->Txt_File_Out->selectAll();
-        QTest::keyClicks(w_->Txt_File_Out, u"mon nom.dat"_s);
-        QCOMPARE(w_->Txt_File_Out->text(), u"mon nom.dat"_s);
-        click(w_->Bt_Process);
-        QCOMPARE(w_->Txt_File_Out->text(), u"Varnel entier 12 x 180.dat"_s);
+        ui(*w_).Txt_File_Out->selectAll();
+        QTest::keyClicks(ui(*w_).Txt_File_Out, u"mon nom.dat"_s);
+        QCOMPARE(ui(*w_).Txt_File_Out->text(), u"mon nom.dat"_s);
+        click(ui(*w_).Bt_Process);
+        QCOMPARE(ui(*w_).Txt_File_Out->text(), u"Varnel entier 12 x 180.dat"_s);
     }
 
     void refusedGenerationKeepsTheEarlierWholeContour()
     {
         run({u"select demi.dat"_s, u"load"_s, u"generate"_s, u"select titre.dat"_s, u"load"_s});
-        QCOMPARE(w_->Txt_File_Out->text(), u"Varnel entier 12 x 180.dat"_s);
-        QVERIFY(!w_->Txt_File_Out->isEnabled());
+        QCOMPARE(ui(*w_).Txt_File_Out->text(), u"Varnel entier 12 x 180.dat"_s);
+        QVERIFY(!ui(*w_).Txt_File_Out->isEnabled());
         run({u"generate"_s});
         QCOMPARE(messages_.shown.last().title, u"Alerte !"_s);
         QVERIFY(messages_.shown.last().text.contains(u"« douze » n'est pas un nombre."_s));
         QCOMPARE(w_->state().Nb_Out, qint16(31));
         QCOMPARE(w_->state().Commentaire_Out, wholeTitle(u"12 x 180"_s));
-        QCOMPARE(w_->Txt_File_Out->text(), u"Varnel entier 12 x 180.dat"_s);
-        QCOMPARE(w_->Trace_Out->segmentCount(), 2); // its axes only
+        QCOMPARE(ui(*w_).Txt_File_Out->text(), u"Varnel entier 12 x 180.dat"_s);
+        QCOMPARE(ui(*w_).Trace_Out->segmentCount(), 2); // its axes only
     }
 
     void inputFolderChangedAfterASelection()
     {
         select(u"demi.dat"_s);
-        doubleClick(w_->Dir_In, u"sous"_s);
-        QCOMPARE(w_->Dir_In->path(), path(u"sous"_s));
-        QCOMPARE(w_->File_In->names().size(), 1);
-        QVERIFY(w_->File_In->selectedName().isEmpty());
-        QVERIFY(w_->Bt_Charge->isEnabled());
+        doubleClick(ui(*w_).Dir_In, u"sous"_s);
+        QCOMPARE(ui(*w_).Dir_In->path(), path(u"sous"_s));
+        QCOMPARE(ui(*w_).File_In->names().size(), 1);
+        QVERIFY(ui(*w_).File_In->selectedName().isEmpty());
+        QVERIFY(ui(*w_).Bt_Charge->isEnabled());
         QCOMPARE(w_->state().Fichier_In, native(path(u"demi.dat"_s)));
-        click(w_->Bt_Charge);
-        QCOMPARE(w_->Lbl_Commentaire_Fichier->text(), u"Varnel : 12 x 90 - profil d'essai"_s);
+        click(ui(*w_).Bt_Charge);
+        QCOMPARE(ui(*w_).Lbl_Commentaire_Fichier->text(), u"Varnel : 12 x 90 - profil d'essai"_s);
         // And back up through the list of folders above.
-        doubleClick(w_->Dir_In, QFileInfo(dir_.path()).fileName());
-        QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir_.path()));
-        QCOMPARE(w_->File_In->folder(), QDir::cleanPath(dir_.path()));
-        QCOMPARE(w_->File_In->names().count(u"demi.dat"_s), 1);
+        doubleClick(ui(*w_).Dir_In, QFileInfo(dir_.path()).fileName());
+        QCOMPARE(ui(*w_).Dir_In->path(), QDir::cleanPath(dir_.path()));
+        QCOMPARE(ui(*w_).File_In->folder(), QDir::cleanPath(dir_.path()));
+        QCOMPARE(ui(*w_).File_In->names().count(u"demi.dat"_s), 1);
     }
 
     void fileInTheRootFolder()
@@ -424,18 +427,18 @@ private slots:
         writeFile(root() + name, fixture("demi_exemple.dat"));
         const auto remove = qScopeGuard([&] { QFile::remove(root() + name); });
         // Where the temporary folder is on a drive of its own, the root's drive first.
-        if (w_->Drv_In->drive() != root()) {
-            const int index = w_->Drv_In->findData(root());
+        if (ui(*w_).Drv_In->drive() != root()) {
+            const int index = ui(*w_).Drv_In->findData(root());
             QVERIFY(index >= 0);
-            w_->Drv_In->setCurrentIndex(index);
+            ui(*w_).Drv_In->setCurrentIndex(index);
             QVERIFY(settle(*w_));
         }
-        doubleClick(w_->Dir_In, native(root()));
-        QCOMPARE(w_->Dir_In->path(), root());
+        doubleClick(ui(*w_).Dir_In, native(root()));
+        QCOMPARE(ui(*w_).Dir_In->path(), root());
         select(name);
         // "//name" on Linux, "C:\\name" on Windows: two separators, which read as one.
         QCOMPARE(w_->state().Fichier_In, native(root()) + QDir::separator() + name);
-        click(w_->Bt_Charge);
+        click(ui(*w_).Bt_Charge);
         QCOMPARE(describe(*w_),
                  u"charge on, process on, sortie fermée, indicateurs [Generer], commentaire"_s);
     }
@@ -444,8 +447,8 @@ private slots:
     {
         run({u"select demi.dat"_s, u"load"_s});
         const auto& s = w_->state();
-        QCOMPARE(w_->Trace_In->segmentCount(), 2 + 19);
-        const QImage in = w_->Trace_In->render();
+        QCOMPARE(ui(*w_).Trace_In->segmentCount(), 2 + 19);
+        const QImage in = ui(*w_).Trace_In->render();
         const QColor blue(0, 0, 255), red(255, 0, 0), black(0, 0, 0);
         // Axes, away from where the contour crosses them.
         QVERIFY(colourNear(in, inPixels(0.75f, 0), black));
@@ -456,11 +459,11 @@ private slots:
             const QPointF b = inPixels(float(s.X_In[n]), float(s.Y_In[n]));
             QVERIFY2(colourNear(in, (a + b) / 2, blue), qPrintable(QString::number(n)));
         }
-        QCOMPARE(w_->Trace_Out->segmentCount(), 0);
+        QCOMPARE(ui(*w_).Trace_Out->segmentCount(), 0);
 
-        click(w_->Bt_Process);
-        const QImage out = w_->Trace_Out->render();
-        QCOMPARE(w_->Trace_Out->segmentCount(), 2 + 30);
+        click(ui(*w_).Bt_Process);
+        const QImage out = ui(*w_).Trace_Out->render();
+        QCOMPARE(ui(*w_).Trace_Out->segmentCount(), 2 + 30);
         QVERIFY(colourNear(out, outPixels(0, 0.4f), black));
         for (int i = 2; i <= s.Nb_Out; ++i) {
             const QPointF a = outPixels(float(s.X_Out[i - 1]), s.Y_Out[i - 1]);
@@ -469,23 +472,23 @@ private slots:
                 QVERIFY2(colourNear(out, (a + b) / 2, red), qPrintable(QString::number(i)));
         }
         // Generating leaves the half contour where it was.
-        QCOMPARE(w_->Trace_In->render(), in);
+        QCOMPARE(ui(*w_).Trace_In->render(), in);
     }
 
     void plotsClipAtTheirFrame()
     {
         writeFile(path(u"loin.dat"_s),
                   "Varnel : 1 x 1 - loin\r\n0.5 -0.25\r\n2 -0.25\r\n0.5 5\r\n1e30 -1e30\r\n");
-        QVERIFY(openFolder(*w_, w_->Dir_In, dir_.path())); // read again
+        QVERIFY(openFolder(*w_, ui(*w_).Dir_In, dir_.path())); // read again
         run({u"select loin.dat"_s, u"load"_s});
         QVERIFY(messages_.shown.isEmpty());
-        const QImage in = w_->Trace_In->render();
+        const QImage in = ui(*w_).Trace_In->render();
         QVERIFY(colourNear(in, inPixels(1.0f, -0.25f), QColor(0, 0, 255)));
         QVERIFY(colourNear(in, QPointF(245, inPixels(1, -0.25f).y()), QColor(0, 0, 255)));
         // The frame and what lies beyond stay as they were.
         w_->repaint();
         const QImage window = w_->grab().toImage();
-        const QRect frame = w_->Trace_In->geometry();
+        const QRect frame = ui(*w_).Trace_In->geometry();
         const int row = frame.top() + 2 + int(inPixels(1, -0.25f).y());
         for (int x = frame.right() - 1; x < window.width(); ++x)
             QVERIFY2(window.pixelColor(x, row) != QColor(0, 0, 255),
@@ -498,7 +501,7 @@ private slots:
         run({u"select demi.dat"_s, u"load"_s, u"generate"_s});
         w_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w_.get()));
-        w_->Drv_In->setFocus();
+        ui(*w_).Drv_In->setFocus();
         const QStringList expected{u"Dir_In"_s,   u"File_In"_s, u"Bt_Charge"_s, u"Bt_Process"_s,
                                    u"Drv_Out"_s,  u"Dir_Out"_s, u"File_Out"_s,  u"Txt_File_Out"_s,
                                    u"Bt_Sauve"_s, u"Drv_In"_s};
@@ -513,19 +516,19 @@ private slots:
     void folderThatVanished()
     {
         QVERIFY(QDir(dir_.path()).mkdir(u"fugace"_s));
-        QVERIFY(openFolder(*w_, w_->Dir_In, path(u"sous"_s)));
-        QVERIFY(openFolder(*w_, w_->Dir_In, dir_.path()));
+        QVERIFY(openFolder(*w_, ui(*w_).Dir_In, path(u"sous"_s)));
+        QVERIFY(openFolder(*w_, ui(*w_).Dir_In, dir_.path()));
         QVERIFY(QDir(dir_.path()).rmdir(u"fugace"_s));
         messages_.shown.clear();
         const QString before = describe(*w_);
-        doubleClick(w_->Dir_In, u"fugace"_s);
+        doubleClick(ui(*w_).Dir_In, u"fugace"_s);
         QCOMPARE(messages_.shown.size(), 1);
         QCOMPARE(
             messages_.shown[0].text,
             QStringLiteral("Le dossier « %1 » ne peut pas être ouvert : il n'existe pas ou plus.")
                 .arg(native(path(u"fugace"_s))));
-        QCOMPARE(w_->Dir_In->path(), QDir::cleanPath(dir_.path()));
-        QCOMPARE(w_->File_In->folder(), QDir::cleanPath(dir_.path()));
+        QCOMPARE(ui(*w_).Dir_In->path(), QDir::cleanPath(dir_.path()));
+        QCOMPARE(ui(*w_).File_In->folder(), QDir::cleanPath(dir_.path()));
         QCOMPARE(describe(*w_), before);
     }
 
@@ -535,14 +538,14 @@ private slots:
         Drives drives({{root(), QString()}, {absent, QString()}}, dir_.path());
         Varnel_Entier w(drives, &messages_);
         messages_.shown.clear();
-        w.Drv_In->setCurrentIndex(w.Drv_In->findData(absent));
+        ui(w).Drv_In->setCurrentIndex(ui(w).Drv_In->findData(absent));
         QCOMPARE(messages_.shown.size(), 1);
         QCOMPARE(messages_.shown[0].text,
                  QStringLiteral("Le lecteur « %1 » n'est pas prêt : il n'existe pas ou plus.")
                      .arg(native(absent)));
-        QCOMPARE(w.Drv_In->drive(), root());
-        QCOMPARE(w.Dir_In->path(), QDir::cleanPath(dir_.path()));
-        QCOMPARE(w.File_In->folder(), QDir::cleanPath(dir_.path()));
+        QCOMPARE(ui(w).Drv_In->drive(), root());
+        QCOMPARE(ui(w).Dir_In->path(), QDir::cleanPath(dir_.path()));
+        QCOMPARE(ui(w).File_In->folder(), QDir::cleanPath(dir_.path()));
     }
 
     void driveWhoseFolderVanishedShowsItsRoot()
@@ -551,15 +554,15 @@ private slots:
         const QString other = path(u"sous"_s);
         Drives drives({{root(), QString()}, {other, QString()}}, path(u"depart"_s));
         Varnel_Entier w(drives, &messages_);
-        QCOMPARE(w.Dir_In->path(), path(u"depart"_s));
+        QCOMPARE(ui(w).Dir_In->path(), path(u"depart"_s));
         QVERIFY(QDir(dir_.path()).rmdir(u"depart"_s));
         messages_.shown.clear();
-        w.Drv_In->setCurrentIndex(1);
-        w.Drv_In->setCurrentIndex(0);
+        ui(w).Drv_In->setCurrentIndex(1);
+        ui(w).Drv_In->setCurrentIndex(0);
         QVERIFY(messages_.shown.isEmpty());
-        QCOMPARE(w.Drv_In->drive(), root());
-        QCOMPARE(w.Dir_In->path(), root());
-        QCOMPARE(w.File_In->folder(), root());
+        QCOMPARE(ui(w).Drv_In->drive(), root());
+        QCOMPARE(ui(w).Dir_In->path(), root());
+        QCOMPARE(ui(w).File_In->folder(), root());
     }
 
     void drivesAreReadAgainWhenTheListDropsDown()
@@ -569,18 +572,18 @@ private slots:
         Varnel_Entier w(drives, &messages_);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.Drv_In->setCurrentIndex(1);
-        QCOMPARE(w.Dir_In->path(), stick);
+        ui(w).Drv_In->setCurrentIndex(1);
+        QCOMPARE(ui(w).Dir_In->path(), stick);
         messages_.shown.clear();
         const QString before = describe(w);
         // The stick is no mount of this machine: read again, the list no longer offers it, and
         // shows the drive that now holds the folder, without running a handler.
-        w.Drv_In->showPopup();
-        w.Drv_In->hidePopup();
-        QCOMPARE(w.Drv_In->findData(stick), -1);
-        QCOMPARE(w.Drv_In->drive(), drive());
-        QCOMPARE(w.Dir_In->path(), stick);
-        QCOMPARE(w.File_In->folder(), stick);
+        ui(w).Drv_In->showPopup();
+        ui(w).Drv_In->hidePopup();
+        QCOMPARE(ui(w).Drv_In->findData(stick), -1);
+        QCOMPARE(ui(w).Drv_In->drive(), drive());
+        QCOMPARE(ui(w).Dir_In->path(), stick);
+        QCOMPARE(ui(w).File_In->folder(), stick);
         QCOMPARE(describe(w), before);
         QVERIFY(messages_.shown.isEmpty());
     }
@@ -699,13 +702,13 @@ private slots:
         const QString other = path(u"sous"_s);
         Drives drives({{root(), QString()}, {other, u"clé"_s}}, dir_.path());
         Varnel_Entier w(drives, &messages_);
-        QCOMPARE(w.Drv_In->itemText(1), native(other) + u" [clé]"_s);
-        w.Drv_In->setCurrentIndex(1);
-        QCOMPARE(w.Dir_In->path(), other);
-        QCOMPARE(w.File_In->folder(), other);
-        QCOMPARE(w.Dir_In->texts().value(0), native(other)); // the drive's root heads the list
-        w.Drv_In->setCurrentIndex(0);
-        QCOMPARE(w.Dir_In->path(), QDir::cleanPath(dir_.path()));
+        QCOMPARE(ui(w).Drv_In->itemText(1), native(other) + u" [clé]"_s);
+        ui(w).Drv_In->setCurrentIndex(1);
+        QCOMPARE(ui(w).Dir_In->path(), other);
+        QCOMPARE(ui(w).File_In->folder(), other);
+        QCOMPARE(ui(w).Dir_In->texts().value(0), native(other)); // the drive's root heads the list
+        ui(w).Drv_In->setCurrentIndex(0);
+        QCOMPARE(ui(w).Dir_In->path(), QDir::cleanPath(dir_.path()));
     }
 };
 

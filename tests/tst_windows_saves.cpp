@@ -232,10 +232,10 @@ private slots:
         Recorder messages;
         auto w = showWindow(dir_.path(), messages);
         QVERIFY(w);
-        QVERIFY(clickEntry(w->File_In, u"demi.dat"_s));
-        QVERIFY(press(w->Bt_Charge));
-        QVERIFY(press(w->Bt_Process));
-        const QString target = path(w->Txt_File_Out->text());
+        QVERIFY(clickEntry(ui(*w).File_In, u"demi.dat"_s));
+        QVERIFY(press(ui(*w).Bt_Charge));
+        QVERIFY(press(ui(*w).Bt_Process));
+        const QString target = path(ui(*w).Txt_File_Out->text());
         writeFile(target, kEarlier);
         QProcess holder;
         QVERIFY(hold(holder, target, u"none"_s, 600));
@@ -253,13 +253,13 @@ private slots:
                 return false;
             }
         } counter(&paints);
-        w->Trace_Out->installEventFilter(&counter);
+        ui(*w).Trace_Out->installEventFilter(&counter);
         QTimer tick;
         bool intrudedDrop = false;
         QObject::connect(&tick, &QTimer::timeout, [&] {
             cursors << (QApplication::overrideCursor() ? QApplication::overrideCursor()->shape()
                                                        : Qt::ArrowCursor);
-            w->Trace_Out->update();
+            ui(*w).Trace_Out->update();
         });
         // Meanwhile a screen reader presses « Sauver », a file is dropped on the window, and a
         // file handed to the program arrives: nothing starts inside the save.
@@ -268,7 +268,7 @@ private slots:
             if (intruded || !QApplication::overrideCursor())
                 return;
             intruded = true;
-            QAccessibleInterface* button = QAccessible::queryAccessibleInterface(w->Bt_Sauve);
+            QAccessibleInterface* button = QAccessible::queryAccessibleInterface(ui(*w).Bt_Sauve);
             QVERIFY(button && button->actionInterface());
             button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
             QMimeData dragged;
@@ -285,7 +285,7 @@ private slots:
         const auto patient =
             qScopeGuard([] { VolumeWorkers::setPatience(VolumeWorkers::kDeadline); });
         tick.start(20);
-        QVERIFY(press(w->Bt_Sauve));
+        QVERIFY(press(ui(*w).Bt_Sauve));
         QVERIFY(settle(*w));
         tick.stop();
         QVERIFY2(cursors.contains(Qt::WaitCursor), "no busy cursor while waiting");
@@ -297,10 +297,10 @@ private slots:
         QCOMPARE(messages.shown[0].text, u"Sauvegarde de  31 points effectuée"_s);
         QCOMPARE(contents(target), fixture("entier_exemple.dat"));
         QVERIFY(w->isEnabled());
-        QCOMPARE(QApplication::focusWidget(), w->Bt_Sauve);
+        QCOMPARE(QApplication::focusWidget(), ui(*w).Bt_Sauve);
         // The file handed over meanwhile is loaded once the save is told: the output side
         // closes, as a load does.
-        QTRY_VERIFY(!w->Bt_Sauve->isEnabled());
+        QTRY_VERIFY(!ui(*w).Bt_Sauve->isEnabled());
         QCOMPARE(messages.shown.size(), 1);
         holder.kill();
         holder.waitForFinished();
@@ -437,7 +437,7 @@ private slots:
         QVERIFY(w);
         w->openFile(given);
         QCOMPARE(messages.shown, QList<contour::Message>{});
-        QCOMPARE(w->File_In->selectedName(), u"demi varnel exemple.dat"_s);
+        QCOMPARE(ui(*w).File_In->selectedName(), u"demi varnel exemple.dat"_s);
         QCOMPARE(w->state().Nb_In, qint16(20));
 #endif
     }

@@ -31,12 +31,19 @@ void DriveWatch::refresh()
     if (workers_.pending(tableRead_))
         return;
     tableRead_ = workers_.requestNamed<Drives>(
-        u"lecteurs"_s, [start = drives_.startFolder()] { return Drives::fromSystem(start); },
+        u"lecteurs"_s,
+        [start = drives_.startFolder()] {
+            Drives read = Drives::fromSystem(start);
+            read.readLabels();
+            return read;
+        },
         [this](Drives fresh) {
             tableRead_ = 0;
             const Drives known = std::exchange(drives_, std::move(fresh));
-            for (const Drives::Drive& drive : known.list())
-                drives_.setLabel(drive.root, drive.label);
+            for (const Drives::Drive& drive : known.list()) {
+                if (!drive.label.isEmpty()) // as a look at the volume told it
+                    drives_.setLabel(drive.root, drive.label);
+            }
             show();
             lookAtDrives();
         });

@@ -124,21 +124,25 @@ Drives Drives::fromSystem(const QString& startFolder)
     }
     return Drives(drives, start);
 #else
-    return fromMountTable(u"/proc/self/mountinfo"_s, start);
+    // The table the volumes' workers read too: read once.
+    return fromMounts(*contour::Mounts::now(), start);
 #endif
 }
 
 #ifndef Q_OS_WIN
 Drives Drives::fromMountTable(const QString& file, const QString& startFolder)
 {
-    const QString start = QDir::cleanPath(QFileInfo(startFolder).absoluteFilePath());
-    const contour::Mounts table = contour::Mounts::fromTable(file);
+    return fromMounts(contour::Mounts::fromTable(file),
+                      QDir::cleanPath(QFileInfo(startFolder).absoluteFilePath()));
+}
+
+Drives Drives::fromMounts(const contour::Mounts& table, const QString& start)
+{
     const std::vector<Mount>& mounts = table.all();
     QStringList mountPoints;
     for (const Mount& mount : mounts)
         mountPoints << mount.root;
     const QString startRoot = longestRootOf(start, mountPoints);
-    const QHash<QByteArray, QString> labels = volumeLabels();
     // A mount point mounted over again shows its last file system. A file system shown a second
     // time elsewhere (a bind mount of a part of it, or of the whole at another place) is offered
     // once, where it was first mounted; the root and the start folder's are always offered.
@@ -147,7 +151,7 @@ Drives Drives::fromMountTable(const QString& file, const QString& startFolder)
     for (const Mount& mount : mounts) {
         const bool again = mount.part != "/" || offered.contains(mount.device);
         if (mount.root == u"/"_s || mount.root == startRoot || (isDrive(mount) && !again)) {
-            byRoot.insert(mount.root, {mount.root, labels.value(mount.source)});
+            byRoot.insert(mount.root, {mount.root, QString(), mount.source});
             offered.insert(mount.device);
         } else {
             byRoot.remove(mount.root);
@@ -172,6 +176,17 @@ VolumeState lookAtVolume(const QString& root)
     {
     };
     return {::statvfs(QFile::encodeName(root).constData(), &info) == 0, std::nullopt};
+#endif
+}
+
+void Drives::readLabels()
+{
+#ifndef Q_OS_WIN
+    const QHash<QByteArray, QString> labels = volumeLabels();
+    for (Drive& drive : drives_) {
+        if (const auto found = labels.constFind(drive.source); found != labels.cend())
+            drive.label = *found;
+    }
 #endif
 }
 

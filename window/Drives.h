@@ -3,10 +3,15 @@
 
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <optional>
+
+namespace contour {
+class Mounts;
+}
 
 namespace window {
 
@@ -20,7 +25,8 @@ public:
         // A mount path such as "/" or "/media/cle"; on Windows a drive's root, "C:/", or a network
         // share reached by its name, "//serveur/partage".
         QString root;
-        QString label; // the volume's name, if any
+        QString label;          // the volume's name, if any
+        QByteArray source = {}; // what the mount table says it comes from (Linux): "/dev/sdb1"
     };
 
     // mountPoints: every mounted file system, for volumeOf(); the drives' roots when empty.
@@ -30,11 +36,15 @@ public:
     // mount table alone: no volume is asked anything, so that a share that does not answer
     // holds nothing. On Windows every drive letter, and the network share the start folder is
     // on, if it is. Whether each is ready, and on Windows its name, lookAtVolume() tells.
+    // The volumes' names are not read: readLabels() reads them.
     static Drives fromSystem(const QString& startFolder);
 #ifndef Q_OS_WIN
     // The same, from a mount table in the kernel's mountinfo form.
     static Drives fromMountTable(const QString& file, const QString& startFolder);
 #endif
+    // The volumes' names, where the system keeps them apart from the volumes themselves (on Linux
+    // the links udev keeps in /dev/disk/by-label); on Windows lookAtVolume() tells them.
+    void readLabels();
 
     const QList<Drive>& list() const
     {
@@ -57,6 +67,10 @@ public:
     void setLabel(const QString& root, const QString& label);
 
 private:
+#ifndef Q_OS_WIN
+    static Drives fromMounts(const contour::Mounts& mounts, const QString& startFolder);
+#endif
+
     QList<Drive> drives_;
     QString startFolder_;
     QStringList mountPoints_;

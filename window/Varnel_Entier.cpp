@@ -7,44 +7,31 @@
 #include "contour/DatReader.h"
 #include "contour/DatWriter.h"
 #include "contour/Legal.h"
-#include "contour/SystemName.h"
 #include "contour/Title.h"
 #include "window/CaptionFit.h"
 #include "window/Column.h"
-#include "window/Controls.h"
 #include "window/DrawingSurface.h"
 #include "window/DriveList.h"
 #include "window/DriveWatch.h"
 #include "window/FileList.h"
-#include "window/FolderContents.h"
 #include "window/FolderList.h"
+#include "window/HandOver.h"
 #include "window/Layout.h"
 #include "window/Pictures.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
-#include <QPixmap>
-#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <initializer_list>
-#include <iterator>
-#include <map>
-#include <optional>
-#include <type_traits>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -94,7 +81,7 @@ Varnel_Entier::Varnel_Entier(Drives drives, MessageSink* messages, QWidget* pare
     setObjectName(u"Varnel_Entier"_s);
     setFixedSize(kClientWidth / kTwipsPerPixel, kClientHeight / kTwipsPerPixel);
     setWindowIcon(programIcon());
-    createControls();
+    static_cast<WindowControls&>(*this) = makeControls(this, drives_);
     // The boxes were drawn for a smaller font than many desktops use.
     setFont(fontFittingCaptions(this, font()));
     in_ = new Column(Drv_In, Dir_In, File_In, drives_, workers_, this);
@@ -103,73 +90,23 @@ Varnel_Entier::Varnel_Entier(Drives drives, MessageSink* messages, QWidget* pare
     for (Column* column : {in_, out_})
         column->drives()->setDrives(drives_, drives_.driveOf(start));
     workers_.waitFor(startRead_, began + VolumeWorkers::patience());
-    watch_->lookAtDrives();
+    handOver_ = new HandOver({this, in_, &drives_, &jobs_, [this] { return work_ != Work::Idle; },
+                              [this](std::function<void()> work) { whenNotBusy(std::move(work)); },
+                              [this](const contour::Message& message) { tell(message); },
+                              [this](const QString& folder, const QString& reason) {
+                                  listFailure(cannotOpen(folder, reason), *in_);
+                              },
+                              [this] {
+                                  File_In->setFocus(); // where a double-click would have left it
+                                  File_In_DblClick();
+                              }},
+                             this);
     connectControls();
     Form_Load();
     Drv_In->setFocus();
 }
 
 Varnel_Entier::~Varnel_Entier() = default;
-
-void Varnel_Entier::createControls()
-{
-    const QPixmap indicator = QPixmap::fromImage(indicatorPicture(qApp->devicePixelRatio()));
-    std::map<int, QWidget*> focusOrder;
-    for (const ControlSpec& entry : kLayout) {
-        QWidget* const control = makeControl(entry, this, drives_, indicator);
-        control->setObjectName(entry.name.toString());
-        control->setAccessibleName(entry.accessibleName.toString());
-        control->setGeometry(pixels(entry));
-        control->setEnabled(entry.enabled);
-        control->setVisible(entry.visible);
-        if (entry.tab >= 0 && control->focusPolicy() != Qt::NoFocus)
-            focusOrder[entry.tab] = control;
-    }
-    for (auto it = focusOrder.begin(); std::next(it) != focusOrder.end(); ++it)
-        setTabOrder(it->second, std::next(it)->second);
-
-    const auto find = [this](auto*& member, const char16_t* name) {
-        member = findChild<std::remove_reference_t<decltype(*member)>*>(QString::fromUtf16(name),
-                                                                        Qt::FindDirectChildrenOnly);
-        Q_ASSERT(member);
-    };
-    find(Label1, u"Label1");
-    find(Lbl_Commentaire_Fichier, u"Lbl_Commentaire_Fichier");
-    find(Drv_In, u"Drv_In");
-    find(File_In, u"File_In");
-    find(Trace_In, u"Trace_In");
-    find(Dir_In, u"Dir_In");
-    find(Trace_Out, u"Trace_Out");
-    find(Img_Charger, u"Img_Charger");
-    find(Bt_Charge, u"Bt_Charge");
-    find(Img_Generer, u"Img_Generer");
-    find(Bt_Process, u"Bt_Process");
-    find(Label2, u"Label2");
-    find(Drv_Out, u"Drv_Out");
-    find(File_Out, u"File_Out");
-    find(Dir_Out, u"Dir_Out");
-    find(Img_Sauver, u"Img_Sauver");
-    find(Bt_Sauve, u"Bt_Sauve");
-    find(Txt_File_Out, u"Txt_File_Out");
-
-    // The comment label is framed, and shows the whole of a long comment in its tooltip. Its
-    // last row lies under Trace_In: the frame is drawn on the rows that show.
-    Lbl_Commentaire_Fichier->setFrameStyle(QFrame::Box | QFrame::Plain);
-    const int hidden =
-        Lbl_Commentaire_Fichier->geometry().intersected(Trace_In->geometry()).height();
-    Lbl_Commentaire_Fichier->setFrameRect(
-        Lbl_Commentaire_Fichier->rect().adjusted(0, 0, 0, -hidden));
-    Trace_In->setUserCoordinates(-0.05, 0.05, 1.1, -0.6);
-    Trace_Out->setUserCoordinates(-0.05, 0.55, 1.1, -1.1);
-    Drv_Out->setTextColour(TextColour::Grey);
-    Dir_Out->setTextColour(TextColour::Grey);
-    Trace_In->describe(DrawingSurface::Plot::Empty);
-    Trace_Out->describe(DrawingSurface::Plot::Empty);
-    // The column's title labels each drive list too.
-    Label1->setBuddy(Drv_In);
-    Label2->setBuddy(Drv_Out);
-    setAcceptDrops(true);
-}
 
 // Both columns show the folder the program started in, from one read, or its drive's root if it
 // cannot be listed; a column asked for another folder meanwhile keeps to it.
@@ -211,6 +148,11 @@ void Varnel_Entier::connectControls()
     connect(Drv_In, &DriveList::aboutToShowDrives, watch_, &DriveWatch::refresh);
     connect(Drv_Out, &DriveList::aboutToShowDrives, watch_, &DriveWatch::refresh);
     connect(&workers_, &VolumeWorkers::answered, this, &Varnel_Entier::checkSettled);
+    connect(&jobs_, &FileJobs::loaded, this, &Varnel_Entier::loaded);
+    connect(&jobs_, &FileJobs::loadOverdue, this, &Varnel_Entier::loadOverdue);
+    connect(&jobs_, &FileJobs::saved, this, &Varnel_Entier::saved);
+    connect(&jobs_, &FileJobs::saveOverdue, this, &Varnel_Entier::askAboutStuckSave);
+    connect(&jobs_, &FileJobs::volumeAnswered, watch_, &DriveWatch::noteAnswer);
     // F1: who made the program, its licence and its warranty, in a box of its own.
     auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(about, &QShortcut::activated, this, &Varnel_Entier::showAbout);
@@ -247,8 +189,8 @@ void Varnel_Entier::File_In_Click()
     Bt_Charge->setEnabled(true);
     Img_Charger->show();
     state_.Fichier_In = contour::joinedPath(File_In->folder(), File_In->selectedName());
-    if (state_.Fichier_In != loadFile_)
-        forgetLoad();
+    if (!jobs_.loading(state_.Fichier_In))
+        jobs_.forgetLoad();
 }
 
 // A file is double-clicked (or Enter pressed on it): it is loaded.
@@ -265,63 +207,22 @@ void Varnel_Entier::File_In_DblClick()
 // never asked twice.
 void Varnel_Entier::Bt_Charge_Click()
 {
-    if (busy_)
+    if (work_ != Work::Idle)
         return;
     const QString file = state_.Fichier_In;
-    if (loadTicket_ != 0 && workers_.pending(loadTicket_) && loadFile_ == file) {
-        waitForLoad();
-        return;
+    if (!jobs_.loading(file)) {
+        Trace_Out->clear();
+        clearAndDrawAxes(Trace_In, 0.03f, -0.53f);
+        Trace_Out->describe(DrawingSurface::Plot::Empty);
     }
-    forgetLoad();
-    Trace_Out->clear();
-    clearAndDrawAxes(Trace_In, 0.03f, -0.53f);
-    Trace_Out->describe(DrawingSurface::Plot::Empty);
-
-    busy_ = true;
-    loadFile_ = file;
-    const QString folder = QFileInfo(file).path();
-    const VolumeWorkers::Ticket ticket = workers_.request<contour::HalfContourRead>(
-        file, [file](const contour::PathWalk&) { return contour::readHalfContour(file); },
-        [this, folder](contour::HalfContourRead read) {
-            loadTicket_ = 0;
-            watch_->noteAnswer(workers_.answeringVolume(), folder, true);
-            endWork();
-            showLoad(read);
-        },
-        [this, folder](const QString& volume) { watch_->noteAnswer(volume, folder, false); });
-    loadTicket_ = ticket;
-    if (ticket != 0)
-        waitForLoad();
+    setWork(Work::Loading);
+    if (jobs_.load(file) && work_ == Work::Loading)
+        setWork(Work::Loading, true);
 }
 
-void Varnel_Entier::waitForLoad()
+void Varnel_Entier::loaded(const contour::HalfContourRead& read)
 {
-    beginWork();
-    QTimer::singleShot(VolumeWorkers::kDeadline, this, [this, ticket = loadTicket_] {
-        if (ticket != loadTicket_ || !workers_.pending(ticket) || !greyed_)
-            return;
-        endWork();
-        setComment(kPlaceholder.toString());
-        Bt_Process->setEnabled(false);
-        Bt_Charge->setEnabled(true);
-        Img_Charger->show();
-        Img_Generer->hide();
-        Img_Sauver->hide();
-        tell({QStringLiteral("Le fichier « %1 » ne peut pas encore être ouvert : le support ne "
-                             "répond pas. Il sera chargé dès que le support répondra, si vous ne "
-                             "choisissez rien d'autre d'ici là.")
-                  .arg(QDir::toNativeSeparators(loadFile_)),
-              u"Chargement en attente"_s, contour::MessageStyle::Plain});
-    });
-}
-
-void Varnel_Entier::forgetLoad()
-{
-    workers_.drop(std::exchange(loadTicket_, 0));
-}
-
-void Varnel_Entier::showLoad(const contour::HalfContourRead& read)
-{
+    setWork(Work::Idle);
     if (!read.accepted()) {
         contour::storeHalfContour(state_, read, {});
         tell(*read.refusal);
@@ -343,6 +244,25 @@ void Varnel_Entier::showLoad(const contour::HalfContourRead& read)
     Img_Charger->hide();
     Img_Generer->show();
     Img_Sauver->hide();
+}
+
+// Past the deadline the window takes input again and says that the medium does not answer.
+void Varnel_Entier::loadOverdue(const QString& file)
+{
+    if (work_ != Work::Loading)
+        return;
+    setWork(Work::Idle);
+    setComment(kPlaceholder.toString());
+    Bt_Process->setEnabled(false);
+    Bt_Charge->setEnabled(true);
+    Img_Charger->show();
+    Img_Generer->hide();
+    Img_Sauver->hide();
+    tell({QStringLiteral("Le fichier « %1 » ne peut pas encore être ouvert : le support ne "
+                         "répond pas. Il sera chargé dès que le support répondra, si vous ne "
+                         "choisissez rien d'autre d'ici là.")
+              .arg(QDir::toNativeSeparators(file)),
+          u"Chargement en attente"_s, contour::MessageStyle::Plain});
 }
 
 // Generate: the whole contour is built and drawn, the output side opened on the input
@@ -388,50 +308,31 @@ void Varnel_Entier::Bt_Process_Click()
 // user may wait on, or give it up (askAboutStuckSave).
 void Varnel_Entier::Bt_Sauve_Click()
 {
-    if (busy_)
+    if (work_ != Work::Idle)
         return;
-    busy_ = saving_ = true;
-    saveStuck_ = false;
-    const QString folder = File_Out->folder();
-    const QString name = Txt_File_Out->text();
-    using Saved = std::pair<contour::Message, QString>;
-    const auto gate = std::make_shared<contour::SaveGate>();
-    saveGate_ = gate;
-    // Sent where the file really lies: its folder's links, and its own, followed.
-    const VolumeWorkers::Ticket ticket = workers_.request<Saved>(
-        QDir::cleanPath(folder + u'/' + name),
-        [state = state_, folder, name, locale = locale_, gate](const contour::PathWalk&) mutable {
-            const contour::Message message =
-                contour::saveWholeContour(state, folder, name, locale, {}, gate.get());
-            return Saved{message, state.Fichier_Out};
-        },
-        [this](Saved saved) {
-            const auto& [message, written] = saved;
-            state_.Fichier_Out = written;
-            saving_ = saveStuck_ = false;
-            saveTicket_ = 0;
-            saveGate_.reset();
-            endWork();
-            tell(message);
-            // The new file shows in the output list, confirmed or not; nothing else changes.
-            if (message.style == contour::MessageStyle::Plain ||
-                message.title == QStringView(contour::kUnconfirmedSaveTitle))
-                out_->readAgain([this](const QStringList& names) { File_Out->refill(names); });
-            if (closeAfterSave_)
-                close();
-        },
-        [this](const QString&) {
-            saveStuck_ = true;
-            askAboutStuckSave();
-        });
-    saveTicket_ = ticket;
-    if (ticket != 0)
-        beginWork();
+    setWork(Work::Saving);
+    if (jobs_.save(state_, File_Out->folder(), Txt_File_Out->text(), locale_) &&
+        work_ == Work::Saving)
+        setWork(Work::Saving, true);
+}
+
+void Varnel_Entier::saved(const contour::Message& message, const QString& written)
+{
+    const bool closing = work_ == Work::SavingThenClosing;
+    state_.Fichier_Out = written;
+    setWork(Work::Idle);
+    tell(message);
+    // The new file shows in the output list, confirmed or not; nothing else changes.
+    if (message.style == contour::MessageStyle::Plain ||
+        message.title == QStringView(contour::kUnconfirmedSaveTitle))
+        out_->readAgain([this](const QStringList& names) { File_Out->refill(names); });
+    if (closing)
+        close();
 }
 
 bool Varnel_Entier::askAboutStuckSave()
 {
-    if (!saving_)
+    if (!jobs_.saving())
         return false;
     const QString file = contour::joinedPath(File_Out->folder(), Txt_File_Out->text());
     const bool waitOn = messages_->ask(
@@ -441,9 +342,9 @@ bool Varnel_Entier::askAboutStuckSave()
                         "Attendre que le support réponde, ou abandonner la sauvegarde ?")
              .arg(file),
          u"Attendre"_s, u"Abandonner"_s});
-    if (waitOn || !saving_) // answered meanwhile: it was told
+    if (waitOn || !jobs_.saving()) // answered meanwhile: it was told
         return false;
-    if (!saveGate_->giveUp()) {
+    if (jobs_.giveUpSave() == FileJobs::GiveUp::TooLate) {
         tell(contour::critical(
             u"La sauvegarde ne peut plus être abandonnée : le nouveau contenu prend déjà la place "
             u"de l'ancien, et le système doit encore le confirmer. La fenêtre attend que le "
@@ -451,29 +352,24 @@ bool Varnel_Entier::askAboutStuckSave()
             u"Sauvegarde en cours"_s));
         return false;
     }
-    // Its worker goes on until the medium answers, then stops before the file: unheard.
-    workers_.drop(std::exchange(saveTicket_, 0));
-    saveGate_.reset();
-    saving_ = saveStuck_ = closeAfterSave_ = false;
     if (closingNote_)
         closingNote_->hide();
-    endWork();
+    setWork(Work::Idle);
     return true;
 }
 
-void Varnel_Entier::beginWork()
+void Varnel_Entier::setWork(Work work, bool grey)
 {
-    busy_ = true;
-    greyed_ = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    focusBeforeWork_ = QApplication::focusWidget();
-    setEnabled(false);
-}
-
-void Varnel_Entier::endWork()
-{
-    busy_ = false;
-    if (std::exchange(greyed_, false)) {
+    work_ = work;
+    if (work != Work::Idle) {
+        if (grey && isEnabled()) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            focusBeforeWork_ = QApplication::focusWidget();
+            setEnabled(false);
+        }
+        return;
+    }
+    if (!isEnabled()) {
         setEnabled(true);
         if (focusBeforeWork_)
             focusBeforeWork_->setFocus();
@@ -486,7 +382,7 @@ void Varnel_Entier::endWork()
 
 void Varnel_Entier::whenNotBusy(std::function<void()> work)
 {
-    if (busy_)
+    if (work_ != Work::Idle)
         afterWork_.append(std::move(work));
     else
         work();
@@ -494,8 +390,8 @@ void Varnel_Entier::whenNotBusy(std::function<void()> work)
 
 bool Varnel_Entier::waiting() const
 {
-    return busy_ || in_->waiting() || out_->waiting() || workers_.pending(startRead_) ||
-           workers_.pending(fileLook_) || !afterWork_.isEmpty();
+    return work_ != Work::Idle || in_->waiting() || out_->waiting() ||
+           workers_.pending(startRead_) || handOver_->waiting() || !afterWork_.isEmpty();
 }
 
 void Varnel_Entier::checkSettled()
@@ -511,12 +407,12 @@ void Varnel_Entier::closeEvent(QCloseEvent* event)
 {
     // A save past its deadline: the same question; given up, the window closes (the process may
     // outlive it until the kernel lets the save's thread go).
-    if (!saving_ || (saveStuck_ && askAboutStuckSave())) {
+    if (!jobs_.saving() || (jobs_.saveIsOverdue() && askAboutStuckSave())) {
         event->accept();
         return;
     }
     event->ignore();
-    closeAfterSave_ = true;
+    setWork(Work::SavingThenClosing);
     if (!closingNote_) {
         closingNote_ = new QLabel(u"Enregistrement en cours : la fenêtre se fermera une fois le "
                                   u"fichier écrit."_s,
@@ -531,15 +427,22 @@ void Varnel_Entier::closeEvent(QCloseEvent* event)
     closingNote_->raise();
 }
 
+bool Varnel_Entier::event(QEvent* event)
+{
+    if (event->type() == QEvent::Paint && !std::exchange(painted_, true))
+        QTimer::singleShot(0, watch_, &DriveWatch::refresh);
+    return QWidget::event(event);
+}
+
 void Varnel_Entier::Drv_In_Change()
 {
-    forgetLoad();
+    jobs_.forgetLoad();
     watch_->follow(*in_, [this](const QString& text) { listFailure(text, *in_); });
 }
 
 void Varnel_Entier::Dir_In_Change()
 {
-    forgetLoad();
+    jobs_.forgetLoad();
     in_->showFiles();
 }
 
@@ -597,158 +500,14 @@ void Varnel_Entier::clearAndDrawAxes(DrawingSurface* surface, float ordinateTop,
     surface->describe(DrawingSurface::Plot::Axes);
 }
 
-namespace {
-
-// The one local file named like a DAT file that a drag carries, if that is what it carries.
-std::optional<QString> draggedDatPath(const QMimeData* data)
-{
-    if (!data || !data->hasUrls() || data->urls().size() != 1)
-        return std::nullopt;
-    const QUrl url = data->urls().first();
-    if (!url.isLocalFile())
-        return std::nullopt;
-    const QString path = QDir::cleanPath(url.toLocalFile());
-    if (!path.endsWith(u".dat"_s, Qt::CaseInsensitive))
-        return std::nullopt;
-    return path;
-}
-
-} // namespace
-
-// A file on a disk that answers at once is known for what it is while it is dragged; one on a
-// disk that does not is offered, and looked at once dropped.
-void Varnel_Entier::dragEnterEvent(QDragEnterEvent* event)
-{
-    const auto path = draggedDatPath(event->mimeData());
-    draggedFile_ = path && workers_
-                               .quickly<bool>(*path,
-                                              [file = *path](const contour::PathWalk&) {
-                                                  return isRegularFile(file);
-                                              })
-                               .value_or(true);
-    dragMoveEvent(event);
-}
-
-void Varnel_Entier::dragMoveEvent(QDragMoveEvent* event)
-{
-    if (!busy_ && draggedFile_ && draggedDatPath(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-// As if the user had picked the file's drive, opened its folder and selected it: the change and
-// selection handlers run. A drop that was offered but cannot be honoured says why.
-void Varnel_Entier::dropEvent(QDropEvent* event)
-{
-    const auto path = draggedDatPath(event->mimeData());
-    if (!path || busy_) {
-        event->ignore(); // never accepted while dragged
-        return;
-    }
-    // A modal box inside the drop would keep the program the file came from waiting for the
-    // drop to end: what the drop has to say is shown just after it.
-    QList<contour::Message> said;
-    heldMessages_ = &said;
-    const bool selected =
-        selectInputFile(*path, u"Dépôt impossible"_s, u"ne peut pas être choisi"_s);
-    heldMessages_ = nullptr;
-    if (selected)
-        event->acceptProposedAction();
-    else
-        event->ignore();
-    if (!said.isEmpty()) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, said] {
-                whenNotBusy([this, said] {
-                    for (const contour::Message& message : said)
-                        messages_->show(message);
-                });
-            },
-            Qt::QueuedConnection);
-    }
-}
-
 void Varnel_Entier::openFile(const QString& path)
 {
-    if (busy_) {
-        whenNotBusy([this, path] { openFile(path); });
-        return;
-    }
-    const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    selectInputFile(file, u"Ouverture impossible"_s, u"ne peut pas être ouvert"_s,
-                    [this](bool chosen) {
-                        if (!chosen)
-                            return;
-                        File_In->setFocus(); // where a double-click would have left it
-                        File_In_DblClick();
-                    });
-}
-
-bool Varnel_Entier::selectInputFile(const QString& path, const QString& title,
-                                    const QString& cannot, std::function<void(bool)> chosen)
-{
-    auto refused = std::make_shared<bool>(false);
-    const auto refuse = [this, path, title, cannot, chosen, refused](const QString& reason) {
-        *refused = true;
-        tell(contour::critical(QStringLiteral("Le fichier « %1 » %2 : %3.")
-                                   .arg(QDir::toNativeSeparators(path), cannot, reason),
-                               title));
-        if (chosen)
-            chosen(false);
-    };
-    // What the file is, and its name as the system stores it (on Windows another case or a
-    // short name finds the file), asked on its volume's worker.
-    struct Look
-    {
-        bool regular = false;
-        QString reason;
-        QString onDisk;
-    };
-    workers_.drop(fileLook_);
-    fileLook_ = workers_.request<Look>(
-        path,
-        [path](const contour::PathWalk&) {
-            Look look;
-            look.regular = isRegularFile(path, &look.reason);
-            look.onDisk = contour::nameOnDisk(path);
-            return look;
-        },
-        [this, refuse, chosen](Look look) {
-            if (!look.regular)
-                return refuse(look.reason);
-            const QString name = QFileInfo(look.onDisk).fileName();
-            // The input list offers DAT files only: another file could be neither shown nor
-            // loaded.
-            if (!QDir::match(File_In->pattern(), name))
-                return refuse(QStringLiteral("seuls les fichiers « %1 » peuvent être chargés")
-                                  .arg(File_In->pattern()));
-            const QString folder = contour::absoluteFolder(look.onDisk);
-            Drv_In->setDrive(drives_.driveOf(folder));
-            in_->moveTo(
-                folder,
-                [this, folder, chosen](const QString& reason) {
-                    listFailure(cannotOpen(folder, reason), *in_);
-                    if (chosen)
-                        chosen(false);
-                },
-                [this, name, refuse, chosen] {
-                    if (!File_In->selectName(name))
-                        return refuse(u"il n'est pas dans la liste des fichiers du dossier"_s);
-                    if (chosen)
-                        chosen(true);
-                });
-        });
-    return !*refused;
+    handOver_->openFile(path);
 }
 
 void Varnel_Entier::tell(const contour::Message& message)
 {
-    if (heldMessages_)
-        heldMessages_->append(message);
-    else
-        messages_->show(message);
+    messages_->show(message);
 }
 
 void Varnel_Entier::listFailure(const QString& text, Column& column)

@@ -3,25 +3,24 @@
 
 #pragma once
 
-#include "contour/FileWrite.h"
+#include "contour/Message.h"
 #include "contour/WorkingState.h"
+#include "window/Controls.h"
 #include "window/Drives.h"
+#include "window/FileJobs.h"
 #include "window/FolderContents.h"
 #include "window/MessageSink.h"
 #include "window/VolumeWorkers.h"
 
+#include <QList>
 #include <QLocale>
 #include <QPointer>
-#include <QSet>
 #include <QWidget>
 
 #include <functional>
-#include <map>
 #include <memory>
 
 class QLabel;
-class QLineEdit;
-class QPushButton;
 
 namespace contour {
 struct HalfContourRead;
@@ -32,13 +31,12 @@ namespace window {
 class Column;
 class DrawingSurface;
 class DriveWatch;
-class DriveList;
-class FileList;
-class FolderList;
+class HandOver;
 
 // The program's one window: choose a half-contour file, load it, generate the whole contour,
-// choose where to save it, save.
-class Varnel_Entier : public QWidget
+// choose where to save it, save. Its controls and handlers are its own: tests and users reach
+// them through the controls.
+class Varnel_Entier : public QWidget, private WindowControls
 {
     Q_OBJECT
 
@@ -58,26 +56,17 @@ public:
     // settled() rather than for a time.
     bool waiting() const;
 
-    QLabel* Label1 = nullptr;
-    QLabel* Lbl_Commentaire_Fichier = nullptr;
-    DriveList* Drv_In = nullptr;
-    FileList* File_In = nullptr;
-    DrawingSurface* Trace_In = nullptr;
-    FolderList* Dir_In = nullptr;
-    DrawingSurface* Trace_Out = nullptr;
-    QLabel* Img_Charger = nullptr;
-    QPushButton* Bt_Charge = nullptr;
-    QLabel* Img_Generer = nullptr;
-    QPushButton* Bt_Process = nullptr;
-    QLabel* Label2 = nullptr;
-    DriveList* Drv_Out = nullptr;
-    FileList* File_Out = nullptr;
-    FolderList* Dir_Out = nullptr;
-    QLabel* Img_Sauver = nullptr;
-    QPushButton* Bt_Sauve = nullptr;
-    QLineEdit* Txt_File_Out = nullptr;
+signals:
+    // Nothing is waited for any more: every list shows what was asked, loads and saves are told.
+    void settled();
 
-public slots:
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // Once the window has been painted the first time: what it needs only later (the drives'
+    // names and readiness) is asked for.
+    bool event(QEvent* event) override;
+
+private slots:
     void Form_Load();
     void File_In_Click();
     void File_In_DblClick();
@@ -92,77 +81,60 @@ public slots:
     // F1: the program's version, copyright, licence and absence of warranty.
     void showAbout();
 
-signals:
-    // Nothing is waited for any more: every list shows what was asked, loads and saves are told.
-    void settled();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-
 private:
-    void createControls();
+    // What the window is doing with a disk. A load or a save under way greys it (once its disk
+    // has not answered within the window's patience) and it takes nothing meanwhile: no input,
+    // no drop, no action of a screen reader. A load past its deadline gives the window back and
+    // the window is Idle again, the load still asked for by the jobs; a save is waited for,
+    // until it ends or the user gives it up, and then the window closes if asked to meanwhile.
+    enum class Work
+    {
+        Idle,
+        Loading,
+        Saving,
+        SavingThenClosing
+    };
+
     void showStart(FolderContents read);
     void connectControls();
+    void loaded(const contour::HalfContourRead& read);
+    void loadOverdue(const QString& file);
+    void saved(const contour::Message& message, const QString& written);
 
     void setOutputSideOpen(bool open);
     void setComment(const QString& text);
-    void showLoad(const contour::HalfContourRead& read);
     void refuseGeneration(const contour::Message& message);
     void clearAndDrawAxes(DrawingSurface* surface, float ordinateTop, float ordinateBottom);
     // A drive or folder that cannot be shown: the user is told, and the column goes back to
     // the drive and folder it showed last.
     void listFailure(const QString& text, Column& column);
-    // Selects a file in the input lists as the user would, then chosen(true); chosen(false),
-    // having said why under the given title (« … ne peut pas être <cannot> : <reason>. »), when
-    // it cannot. False when that is known at once.
-    bool selectInputFile(const QString& path, const QString& title, const QString& cannot,
-                         std::function<void(bool)> chosen = {});
-    // Shows a message, or holds it while a drop is under way.
     void tell(const contour::Message& message);
-    // A load or a save that did not answer at once: the window says it is busy and keeps
-    // repainting, but takes nothing (no input, no drop, no action of a screen reader) until it
-    // ends.
-    void beginWork();
-    void endWork();
     // A save past its deadline: the user is told that the medium does not answer and that the
     // earlier file is untouched, and waits on or gives the save up. True once given up: the save
     // then never changes the file, whenever the medium answers.
     bool askAboutStuckSave();
-    // A load not answered at once: the window greyed until it answers or until the deadline.
-    void waitForLoad();
-    // The user has moved on: a load still asked for is dropped, its answer never shown.
-    void forgetLoad();
+    // The work under way: greyed when it waits for a disk (grey), given back when Idle.
+    void setWork(Work work, bool grey = false);
     // Runs now, or once the load or save under way ends: nothing may start inside it.
     void whenNotBusy(std::function<void()> work);
     void checkSettled();
 
     Drives drives_;
     VolumeWorkers workers_;
+    FileJobs jobs_{workers_};
     VolumeWorkers::Ticket startRead_ = 0; // the start folder's read
-    VolumeWorkers::Ticket fileLook_ = 0;  // a file handed over or dropped, looked at
     Column* in_ = nullptr;
     Column* out_ = nullptr;
     DriveWatch* watch_ = nullptr;
+    HandOver* handOver_ = nullptr;
     std::unique_ptr<MessageBoxes> ownBoxes_;
     MessageSink* messages_;
-    QList<contour::Message>* heldMessages_ = nullptr;
-    bool busy_ = false;   // a load or a save is under way
-    bool saving_ = false; // a save
-    bool greyed_ = false; // … and the window says so
-    bool closeAfterSave_ = false;
-    bool saveStuck_ = false; // the save has outlasted the deadline
-    VolumeWorkers::Ticket saveTicket_ = 0;
-    VolumeWorkers::Ticket loadTicket_ = 0; // a load still asked for, of:
-    QString loadFile_;
-    std::shared_ptr<contour::SaveGate> saveGate_;
-    bool draggedFile_ = false; // what is dragged is a regular file, as far as is known
+    Work work_ = Work::Idle;
     QPointer<QWidget> focusBeforeWork_;
     QLabel* closingNote_ = nullptr;
     QList<std::function<void()>> afterWork_;
     QLocale locale_ = QLocale::system();
+    bool painted_ = false;
     contour::WorkingState state_;
 };
 

@@ -344,6 +344,15 @@ void VolumeWorkers::drop(Ticket ticket)
     emit answered();
 }
 
+QString VolumeWorkers::volumeOf(Ticket ticket) const
+{
+    const auto found = jobs_.find(ticket);
+    if (found == jobs_.end())
+        return {};
+    std::lock_guard lock(guard);
+    return found->second->volume->root;
+}
+
 bool VolumeWorkers::pending() const
 {
     return !jobs_.empty();

@@ -120,6 +120,8 @@ public:
     bool pending(Ticket ticket) const;
     // While a request's done() runs: the root of the volume that answered it.
     QString answeringVolume() const { return answering_; }
+    // The root of the volume a request waits on; nothing once it is answered or dropped.
+    QString volumeOf(Ticket ticket) const;
 
 signals:
     // A request was answered later than at once, or dropped.
