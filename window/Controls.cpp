@@ -72,6 +72,29 @@ QWidget* makeControl(const ControlSpec& entry, QWidget* parent, const Drives& dr
     return control;
 }
 
+void showComment(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    label->setAccessibleDescription(text);
+    label->setToolTip(
+        text == kPlaceholder
+            ? QString()
+            : QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped()));
+}
+
+QLabel* makeClosingNote(QWidget* window, const QRect& over)
+{
+    auto* const note = new QLabel(QStringLiteral("Enregistrement en cours : la fenêtre se fermera "
+                                                 "une fois le fichier écrit."),
+                                  window);
+    note->setWordWrap(true);
+    note->setAlignment(Qt::AlignCenter);
+    note->setAutoFillBackground(true);
+    note->setFrameStyle(QFrame::Box | QFrame::Plain);
+    note->setGeometry(over.adjusted(20, 40, -20, -40));
+    return note;
+}
+
 WindowControls WindowControls::of(const QWidget* window)
 {
     WindowControls controls;

@@ -9,6 +9,8 @@ class QLabel;
 class QLineEdit;
 class QPixmap;
 class QPushButton;
+class QRect;
+class QString;
 class QWidget;
 
 namespace window {
@@ -44,6 +46,13 @@ struct WindowControls
     // The controls a window already has, found by their names.
     static WindowControls of(const QWidget* window);
 };
+
+// Shows a half contour's comment in the comment label, whole in its tooltip (the placeholder
+// alone has none), and for screen readers.
+void showComment(QLabel* label, const QString& text);
+
+// The note over the window's lower plot that says it closes once the file being saved is written.
+QLabel* makeClosingNote(QWidget* window, const QRect& over);
 
 // Makes the window's controls from its layout table, each with its place, name, caption, state
 // and place in the tab order, then gives them what their layout entries do not say.

@@ -68,6 +68,15 @@ void DrawingSurface::clear()
     update();
 }
 
+void DrawingSurface::clearWithAxes(float ordinateTop, float ordinateBottom)
+{
+    static const QColor axes(0, 0, 0);
+    clear();
+    segment(-0.03f, 0, 1.03f, 0, axes);
+    segment(0, ordinateTop, 0, ordinateBottom, axes);
+    describe(Plot::Axes);
+}
+
 void DrawingSurface::segment(float x1, float y1, float x2, float y2, const QColor& colour)
 {
     const QSizeF area = contentsRect().size();

@@ -26,6 +26,8 @@ public:
     void setUserCoordinates(double left, double top, double width, double height);
 
     void clear();
+    // Cleared, then the abscissa axis drawn, and the ordinate axis from top to bottom, in black.
+    void clearWithAxes(float ordinateTop, float ordinateBottom);
     void segment(float x1, float y1, float x2, float y2, const QColor& colour);
 
     int segmentCount() const { return int(segments_.size()); }

@@ -40,7 +40,6 @@ namespace window {
 
 namespace {
 
-const QColor kAxes(0, 0, 0);
 const QColor kHalfContour(0, 0, 255);
 const QColor kWholeContour(255, 0, 0);
 
@@ -212,7 +211,7 @@ void Varnel_Entier::Bt_Charge_Click()
     const QString file = state_.Fichier_In;
     if (!jobs_.loading(file)) {
         Trace_Out->clear();
-        clearAndDrawAxes(Trace_In, 0.03f, -0.53f);
+        Trace_In->clearWithAxes(0.03f, -0.53f);
         Trace_Out->describe(DrawingSurface::Plot::Empty);
     }
     setWork(Work::Loading);
@@ -226,7 +225,7 @@ void Varnel_Entier::loaded(const contour::HalfContourRead& read)
     if (!read.accepted()) {
         contour::storeHalfContour(state_, read, {});
         tell(*read.refusal);
-        setComment(kPlaceholder.toString());
+        showComment(Lbl_Commentaire_Fichier, kPlaceholder.toString());
         Bt_Process->setEnabled(false);
         Bt_Charge->setEnabled(false);
         Img_Charger->hide();
@@ -234,7 +233,7 @@ void Varnel_Entier::loaded(const contour::HalfContourRead& read)
         Img_Sauver->hide();
         return;
     }
-    setComment(*read.comment);
+    showComment(Lbl_Commentaire_Fichier, *read.comment);
     setOutputSideOpen(false);
     contour::storeHalfContour(state_, read, [this](float x1, float y1, float x2, float y2) {
         Trace_In->segment(x1, y1, x2, y2, kHalfContour);
@@ -252,7 +251,7 @@ void Varnel_Entier::loadOverdue(const QString& file)
     if (work_ != Work::Loading)
         return;
     setWork(Work::Idle);
-    setComment(kPlaceholder.toString());
+    showComment(Lbl_Commentaire_Fichier, kPlaceholder.toString());
     Bt_Process->setEnabled(false);
     Bt_Charge->setEnabled(true);
     Img_Charger->show();
@@ -269,7 +268,7 @@ void Varnel_Entier::loadOverdue(const QString& file)
 // folder, the title rewritten and a name proposed; or the generation is refused.
 void Varnel_Entier::Bt_Process_Click()
 {
-    clearAndDrawAxes(Trace_Out, 0.53f, -0.53f);
+    Trace_Out->clearWithAxes(0.53f, -0.53f);
     const auto origin = contour::usableOrigin(state_);
     if (!origin.ok())
         return refuseGeneration(origin.refusal());
@@ -413,16 +412,8 @@ void Varnel_Entier::closeEvent(QCloseEvent* event)
     }
     event->ignore();
     setWork(Work::SavingThenClosing);
-    if (!closingNote_) {
-        closingNote_ = new QLabel(u"Enregistrement en cours : la fenêtre se fermera une fois le "
-                                  u"fichier écrit."_s,
-                                  this);
-        closingNote_->setWordWrap(true);
-        closingNote_->setAlignment(Qt::AlignCenter);
-        closingNote_->setAutoFillBackground(true);
-        closingNote_->setFrameStyle(QFrame::Box | QFrame::Plain);
-        closingNote_->setGeometry(Trace_Out->geometry().adjusted(20, 40, -20, -40));
-    }
+    if (!closingNote_)
+        closingNote_ = makeClosingNote(this, Trace_Out->geometry());
     closingNote_->show();
     closingNote_->raise();
 }
@@ -475,29 +466,11 @@ void Varnel_Entier::setOutputSideOpen(bool open)
     Bt_Sauve->setEnabled(open);
 }
 
-void Varnel_Entier::setComment(const QString& text)
-{
-    Lbl_Commentaire_Fichier->setText(text);
-    Lbl_Commentaire_Fichier->setAccessibleDescription(text);
-    Lbl_Commentaire_Fichier->setToolTip(
-        text == kPlaceholder ? QString()
-                             : u"<p style='white-space:pre'>"_s + text.toHtmlEscaped() + u"</p>"_s);
-}
-
 void Varnel_Entier::refuseGeneration(const contour::Message& message)
 {
     tell(message);
-    setComment(kPlaceholder.toString());
+    showComment(Lbl_Commentaire_Fichier, kPlaceholder.toString());
     Bt_Process->setEnabled(false);
-}
-
-void Varnel_Entier::clearAndDrawAxes(DrawingSurface* surface, float ordinateTop,
-                                     float ordinateBottom)
-{
-    surface->clear();
-    surface->segment(-0.03f, 0, 1.03f, 0, kAxes);
-    surface->segment(0, ordinateTop, 0, ordinateBottom, kAxes);
-    surface->describe(DrawingSurface::Plot::Axes);
 }
 
 void Varnel_Entier::openFile(const QString& path)

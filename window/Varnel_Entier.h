@@ -102,9 +102,7 @@ private:
     void saved(const contour::Message& message, const QString& written);
 
     void setOutputSideOpen(bool open);
-    void setComment(const QString& text);
     void refuseGeneration(const contour::Message& message);
-    void clearAndDrawAxes(DrawingSurface* surface, float ordinateTop, float ordinateBottom);
     // A drive or folder that cannot be shown: the user is told, and the column goes back to
     // the drive and folder it showed last.
     void listFailure(const QString& text, Column& column);
