@@ -9,12 +9,10 @@
 #include "contour/Legal.h"
 #include "contour/SystemName.h"
 #include "contour/WorkingState.h"
-#include "window/Drives.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QLocale>
 
 #include <algorithm>
@@ -235,40 +233,6 @@ bool wantsCommandLine(int argc, char* argv[])
             return true;
     }
     return false;
-}
-
-WindowStart windowStart(const QStringList& names, const QString& currentFolder)
-{
-    QStringList given = names;
-    if (!given.isEmpty() && given.first() == u"--")
-        given.removeFirst();
-    WindowStart start;
-    start.folder = currentFolder;
-    if (given.isEmpty())
-        return start;
-    const QString path = window::fromSystemPath(given.takeFirst());
-    start.notOpened = given;
-    const QFileInfo info(QDir(currentFolder), path);
-    if (info.isDir()) {
-        start.folder = info.absoluteFilePath();
-        return start;
-    }
-    if (info.exists())
-        start.folder = info.absolutePath();
-    start.file = info.absoluteFilePath();
-    return start;
-}
-
-void reportNotOpened(const QStringList& names)
-{
-    if (names.isEmpty())
-        return;
-    console::useParentConsole();
-    for (const QString& name : names)
-        console::print(stderr,
-                       QStringLiteral("%1 : « %2 » n'est pas ouvert : la fenêtre ouvre un seul "
-                                      "fichier (-c convertit plusieurs fichiers).\n")
-                           .arg(QString::fromUtf16(console::kProgram), name));
 }
 
 int runCommandLine(int argc, char* argv[])

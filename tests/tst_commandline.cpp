@@ -4,6 +4,7 @@
 #include "ProgramRun.h"
 #include "TestFiles.h"
 #include "app/CommandLine.h"
+#include "app/WindowStart.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
