@@ -563,15 +563,16 @@ void startUp(int runs, const QByteArray& platform, const QString& label, const Q
         programMemory.values.push_back(double(program.peakKilobytes) / 1024);
         minimalMemory.values.push_back(double(minimal.peakKilobytes) / 1024);
     }
-    add(u"start-up to first paint, "_s + label, programTime.median(), u"ms"_s, minimalTime.median(),
-        0, 1.25);
-    // Not a target: the same minimal window with one line of text, which loads the fonts.
-    add(u"  (information) against one window with one label, "_s + label, programTime.median(),
-        u"ms"_s, labelTime.median(), 0, 1.25);
-    add(u"start-up peak memory, "_s + label, programMemory.median(), u"MiB"_s,
-        minimalMemory.median(), 0, 1.25);
-    add(u"  (information) against one window with one label, "_s + label, programMemory.median(),
-        u"MiB"_s, labelMemory.median(), 0, 1.25);
+    // Against the same minimal window with one line of text, which loads the fonts as the
+    // program's window must; the empty window for information.
+    add(u"start-up to first paint, against one window with one label, "_s + label,
+        programTime.median(), u"ms"_s, labelTime.median(), 0, 1.15);
+    add(u"  (information) against one empty window, "_s + label, programTime.median(), u"ms"_s,
+        minimalTime.median(), 0, 0);
+    add(u"start-up peak memory, against one window with one label, "_s + label,
+        programMemory.median(), u"MiB"_s, labelMemory.median(), 0, 1.25);
+    add(u"  (information) against one empty window, "_s + label, programMemory.median(),
+        u"MiB"_s, minimalMemory.median(), 0, 0);
 }
 
 // The window's start-up in a folder of 100 000 entries against one of a single file: the window

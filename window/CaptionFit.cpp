@@ -11,7 +11,11 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace window {
 
@@ -27,51 +31,93 @@ int ceiling(qreal value)
     return int(std::ceil(value - 1e-6));
 }
 
-bool fits(const QLabel* label, const QFont& font)
+// What a control's fixed text needs at a font, against the room its box gives it: the text's
+// own width and height, which grow with the font's size, and what its box keeps around the text
+// (a label's indent, a button's bevel, a text box's margins), which does not.
+struct Need
+{
+    qreal textWidth = 0;
+    qreal textHeight = 0;
+    int around = 0;
+    int roomWidth = 0;
+    int roomHeight = 0;
+
+    bool fits() const
+    {
+        // A pixel to spare: the ink of the last glyph may reach past its advance.
+        return ceiling(textWidth) + around + 1 <= roomWidth && ceiling(textHeight) <= roomHeight;
+    }
+    // The largest factor the font's size may be multiplied by, the text still whole.
+    qreal room() const
+    {
+        const qreal across = textWidth > 0 ? (roomWidth - around - 1) / textWidth : 1e9;
+        const qreal down = textHeight > 0 ? roomHeight / textHeight : 1e9;
+        return std::min(across, down);
+    }
+};
+
+std::optional<Need> needOf(const QWidget* control, const QFont& font)
 {
     const QFontMetricsF metrics(font);
-    // A framed label keeps half an 'x' of room before its text, as QLabel does.
-    const int indent = label->indent() >= 0      ? label->indent()
-                       : label->frameWidth() > 0 ? ceiling(metrics.horizontalAdvance(u'x') / 2)
-                                                 : 0;
-    const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(),
-                                                      -label->margin(), -label->margin());
-    // A pixel to spare: the ink of the last glyph may reach past its advance.
-    return ceiling(metrics.horizontalAdvance(label->text())) + indent + 1 <= room.width() &&
-           ceiling(metrics.height()) <= room.height();
+    if (const auto* label = qobject_cast<const QLabel*>(control)) {
+        if (label->text().isEmpty())
+            return std::nullopt;
+        // A framed label keeps half an 'x' of room before its text, as QLabel does.
+        const int indent = label->indent() >= 0      ? label->indent()
+                           : label->frameWidth() > 0 ? ceiling(metrics.horizontalAdvance(u'x') / 2)
+                                                     : 0;
+        const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(),
+                                                          -label->margin(), -label->margin());
+        return Need{metrics.horizontalAdvance(label->text()), metrics.height(), indent,
+                    room.width(), room.height()};
+    }
+    if (const auto* button = qobject_cast<const QPushButton*>(control)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.fontMetrics = QFontMetrics(font);
+        option.text = button->text();
+        if (button->autoDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+        // What the style adds around the text, as QPushButton::sizeHint() asks it.
+        const qreal width = metrics.horizontalAdvance(button->text());
+        const QSize text(ceiling(width), ceiling(metrics.height()));
+        const QSize needed =
+            button->style()->sizeFromContents(QStyle::CT_PushButton, &option, text, button);
+        const QRect contents =
+            button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        // The style's bevel, less the pixel Need keeps to spare.
+        return Need{width, metrics.height(), needed.width() - text.width() - 1, button->width(),
+                    contents.height()};
+    }
+    if (const auto* edit = qobject_cast<const QLineEdit*>(control)) {
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth =
+            edit->hasFrame()
+                ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
+                : 0;
+        const QRect contents =
+            edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+        return Need{metrics.horizontalAdvance(edit->text()), metrics.height(), 2 * kLineEditMargin,
+                    contents.width(), contents.height()};
+    }
+    return std::nullopt;
 }
 
-bool fits(const QPushButton* button, const QFont& font)
+// What every control with a fixed text needs at a font: one measurement of the window.
+std::vector<std::pair<const QWidget*, Need>> needs(const QWidget* window, const QFont& font)
 {
-    const QFontMetricsF metrics(font);
-    QStyleOptionButton option;
-    option.initFrom(button);
-    option.fontMetrics = QFontMetrics(font);
-    option.text = button->text();
-    if (button->autoDefault())
-        option.features |= QStyleOptionButton::AutoDefaultButton;
-    // What the style adds around the text, as QPushButton::sizeHint() asks it.
-    const QSize text(ceiling(metrics.horizontalAdvance(button->text())), ceiling(metrics.height()));
-    const QSize needed =
-        button->style()->sizeFromContents(QStyle::CT_PushButton, &option, text, button);
-    const QRect contents =
-        button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-    return needed.width() <= button->width() && text.height() <= contents.height();
+    std::vector<std::pair<const QWidget*, Need>> all;
+    for (const QWidget* control : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (const auto need = needOf(control, font))
+            all.emplace_back(control, *need);
+    }
+    return all;
 }
 
-bool fits(const QLineEdit* edit, const QFont& font)
+bool allFit(const std::vector<std::pair<const QWidget*, Need>>& all)
 {
-    const QFontMetricsF metrics(font);
-    QStyleOptionFrame option;
-    option.initFrom(edit);
-    option.lineWidth = edit->hasFrame()
-                           ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
-                           : 0;
-    const QRect contents =
-        edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
-    return ceiling(metrics.horizontalAdvance(edit->text())) + 2 * kLineEditMargin + 1 <=
-               contents.width() &&
-           ceiling(metrics.height()) <= contents.height();
+    return std::all_of(all.begin(), all.end(), [](const auto& need) { return need.second.fits(); });
 }
 
 } // namespace
@@ -79,44 +125,40 @@ bool fits(const QLineEdit* edit, const QFont& font)
 QStringList captionsCutOff(const QWidget* window, const QFont& font)
 {
     QStringList cut;
-    for (const QWidget* control : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        bool whole = true;
-        if (const auto* label = qobject_cast<const QLabel*>(control))
-            whole = label->text().isEmpty() || fits(label, font);
-        else if (const auto* button = qobject_cast<const QPushButton*>(control))
-            whole = fits(button, font);
-        else if (const auto* edit = qobject_cast<const QLineEdit*>(control))
-            whole = fits(edit, font);
-        if (!whole)
+    for (const auto& [control, need] : needs(window, font)) {
+        if (!need.fits())
             cut << control->objectName();
     }
     return cut;
 }
 
+// Two measurements of the window at most: at the preferred size, and, where a text does not fit,
+// at the size its room allows (the texts grow with the size, what their boxes keep around them
+// does not), rounded down to a half point or a pixel. Only where hinting makes that size a shade
+// too wide does it go down further, a step at a time.
 QFont fontFittingCaptions(const QWidget* window, const QFont& preferred)
 {
     // Every property is the window's own from now on, the family included.
     QFont font = preferred;
     font.setResolveMask(QFont::AllPropertiesResolved);
-    if (preferred.pointSizeF() > 0) {
-        for (qreal size = preferred.pointSizeF(); size >= kSmallestPointSize;
-             size = std::ceil(size * 2 - 1) / 2) {
-            font.setPointSizeF(size);
-            if (captionsCutOff(window, font).isEmpty())
-                return font;
-        }
-        font.setPointSizeF(kSmallestPointSize);
+    const auto first = needs(window, font);
+    if (allFit(first))
         return font;
-    }
-    // A font given in pixels goes down pixel by pixel.
-    const int smallest = 8;
-    for (int size = preferred.pixelSize(); size >= smallest; --size) {
-        font.setPixelSize(size);
-        if (captionsCutOff(window, font).isEmpty())
+    qreal factor = 1;
+    for (const auto& [control, need] : first)
+        factor = std::min(factor, need.room());
+    const bool points = preferred.pointSizeF() > 0;
+    const qreal smallest = points ? kSmallestPointSize : 8;
+    qreal size = points ? std::floor(preferred.pointSizeF() * factor * 2) / 2
+                        : std::floor(preferred.pixelSize() * factor);
+    for (size = std::max(size, smallest);; size -= points ? 0.5 : 1) {
+        if (points)
+            font.setPointSizeF(size);
+        else
+            font.setPixelSize(int(size));
+        if (size <= smallest || allFit(needs(window, font)))
             return font;
     }
-    font.setPixelSize(smallest);
-    return font;
 }
 
 } // namespace window
