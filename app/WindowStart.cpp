@@ -13,6 +13,10 @@
 #include <QFileInfo>
 #include <QMetaObject>
 
+#include <utility>
+
+#include <stdio.h>
+
 using namespace Qt::StringLiterals;
 
 WindowStart windowStart(const QStringList& names, const QString& currentFolder)

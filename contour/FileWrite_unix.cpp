@@ -18,6 +18,7 @@
 #include <csignal>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <system_error>

@@ -19,7 +19,11 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstddef>
+#include <iterator>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <system_error>
 

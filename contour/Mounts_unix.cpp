@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <optional>

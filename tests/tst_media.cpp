@@ -24,6 +24,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <initializer_list>
+#include <memory>
 
 #include <sys/types.h>
 #include <unistd.h>

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QTest>
 
+#include <span>
+
 using namespace Qt::StringLiterals;
 
 namespace {

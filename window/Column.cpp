@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <chrono>
 #include <initializer_list>
 #include <optional>

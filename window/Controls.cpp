@@ -16,9 +16,11 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include <array>
 #include <iterator>
 #include <map>
 #include <type_traits>
+#include <utility>
 
 namespace window {
 

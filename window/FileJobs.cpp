@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <chrono>
+#include <type_traits>
 #include <utility>
 
 namespace window {
