@@ -299,6 +299,12 @@ void WriteGroup::add(const QString& path, const QByteArray& bytes)
     d_->results.push_back(writeKeepingIdentity(path, bytes));
 }
 
+void WriteGroup::add(const std::shared_ptr<const Folder>& folder, const QString& name, const Look&,
+                     const QByteArray& bytes)
+{
+    add(folder->path() + u'/' + name, bytes);
+}
+
 std::vector<WriteResult> WriteGroup::takeReady()
 {
     return std::exchange(d_->results, {});

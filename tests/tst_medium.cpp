@@ -87,6 +87,9 @@ private slots:
 
     void mountTypes()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows names its volumes' file systems, not mount types");
+#endif
         QFETCH(QByteArray, type);
         QFETCH(bool, known);
         QFETCH(bool, shared);

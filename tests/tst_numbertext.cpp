@@ -60,9 +60,10 @@ QString reference(double value, int significant)
     while (kept.size() < 6)
         kept.insert(kept.begin(), '0');
     const bool zero = kept.find_first_not_of('0') == std::string::npos;
-    return QString::fromStdString((value < 0 && !zero ? "-" : "") +
-                                  kept.substr(0, kept.size() - 5) + "." +
-                                  kept.substr(kept.size() - 5));
+    // Appended piece by piece: GCC 12 takes a chain of + on std::string for an overlapping copy.
+    std::string shown(value < 0 && !zero ? 1 : 0, '-');
+    shown.append(kept, 0, kept.size() - 5).append(1, '.').append(kept, kept.size() - 5);
+    return QString::fromStdString(shown);
 }
 
 } // namespace
