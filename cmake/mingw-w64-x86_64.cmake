@@ -15,3 +15,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# What installs the program: its DLLs found by the import tables objdump reads (cmake --install,
+# packaging/windows), each stripped with the same binutils.
+set(CMAKE_OBJDUMP /usr/bin/${VARNEL_MINGW_TRIPLET}-objdump)
+set(CMAKE_STRIP /usr/bin/${VARNEL_MINGW_TRIPLET}-strip)

@@ -1,39 +1,23 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # SPDX-FileCopyrightText: 2026 The Varnel entier authors
-# Builds the Windows installer from the archive's folder with NSIS and tries it under Wine as a
-# user would: started with its pages (the first, the licences, in French; a picture of it), then
-# silently; checks what it installed (the program, its Start-menu entry, the registry keys that
-# offer it in « Ouvrir avec » without taking .dat over), starts the installed program on a file
-# as Explorer does from the registered command and uses it (load, generate, save, the saved
-# bytes compared), then uninstalls it and checks that every key it added has gone; then installs
-# it again with the PATH option, with and without a PATH of the user's, and checks that the
-# uninstaller takes back exactly what it added.
-# Usage: scripts/windows-installer STAGE_FOLDER BUILD_FOLDER CACHE [--construire-seulement]
-#   (scripts/windows runs it; with --construire-seulement it builds the installer and stops)
+# The Windows installer tried under Wine as a user would: started with its pages (the first, the
+# licences, in French; a picture of it), then silently; checks what it installed (the program,
+# its Start-menu entry, the registry keys that offer it in « Ouvrir avec » without taking .dat
+# over), starts the installed program on a file as Explorer does from the registered command and
+# uses it (load, generate, save, the saved bytes compared), then uninstalls it and checks that
+# every key it added has gone; then installs it again with the PATH option, with and without a
+# PATH of the user's, and checks that the uninstaller takes back exactly what it added.
+# Usage: tests/windows/installer.sh INSTALLER.exe WINE_PREFIX SHOTS_FOLDER   (CTest runs it)
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-stage="$(realpath "$1")"
-build="$(realpath "$2")"
-cache="$3"
-export WINEPREFIX="$cache/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# shellcheck source=common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+needs wine wineserver xvfb-run xdotool
+installer="$(realpath "$1")"
+shots="$(realpath "$3")"
+export WINEPREFIX="$2" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM QT_QPA_FONTDIR
-export SHOT="$root/scripts/window-shot"
-
-# shellcheck source=deps.sh
-. "$root/scripts/deps.sh"
 version="$(project_version)"
-installer="$build/varnel-entier-$version-installation.exe"
-# The licence page shows LICENCES.txt; NSIS reads UTF-8 text that starts with its byte-order mark.
-licence="$build/licence-installeur.txt"
-printf '\xef\xbb\xbf' >"$licence"
-cat "$stage/LICENCES.txt" >>"$licence"
-# The installer holds the files as they are, times included: the release's, for the same bytes.
-touch -d "@$(release_epoch)" "$licence" "$build/app/varnel-entier.ico"
-makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DICON="$build/app/varnel-entier.ico" \
-  -DOUTFILE="$installer" -DLICENCE="$licence" "$root/scripts/windows-installer.nsi"
-echo "== Installeur : $installer ($(du -h "$installer" | cut -f1), $(stat -c %s "$installer") octets)"
-[ "${4:-}" = --construire-seulement ] && exit 0
 
 # reg.exe's answer for a key, values or nothing; its status says whether the key exists.
 # Wine's reg speaks the user's language (« (valeur non définie) »): read in English.
@@ -50,7 +34,7 @@ wineserver -w
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   wine "$1" & pid=$!
   trap "kill $pid 2>/dev/null || true; wineserver -k 2>/dev/null || true" EXIT
-  wid=$(timeout 120 xdotool search --sync --onlyvisible --name "^Installation de Varnel entier $4" | head -n 1)
+  wid=$("$WINDOW_NAMED" "^Installation de Varnel entier $4" 120)
   [ -n "$wid" ] || { echo "L'\''installeur ne s'\''ouvre pas en français." >&2; exit 1; }
   sleep 2
   echo "Installeur : « $(xdotool getwindowname "$wid") », première page : les licences"
@@ -60,7 +44,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   sleep 2
   "$SHOT" "$wid" "$3"
   echo "Deuxième page : les composants ($3)"
-' _ "$installer" "$build/installeur-licences.png" "$build/installeur-options.png" "$version"
+' _ "$installer" "$shots/installeur-licences.png" "$shots/installeur-options.png" "$version"
 wineserver -w
 
 # The user's own PATH, which the installer must leave as it is unless asked.
@@ -130,7 +114,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   set -euo pipefail
   wine "$1" "$2" & pid=$!
   trap "kill $pid 2>/dev/null || true; wineserver -k 2>/dev/null || true" EXIT
-  wid=$(timeout 120 xdotool search --sync --onlyvisible --name "^Génération de fichiers DAT" | head -n 1)
+  wid=$("$WINDOW_NAMED" "^Génération de fichiers DAT" 120)
   [ -n "$wid" ] || { echo "Le programme ouvert avec un fichier n'\''a pas ouvert sa fenêtre." >&2; exit 1; }
   sleep 3
   xdotool windowfocus --sync "$wid"
@@ -140,12 +124,12 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   # Drv_Out, Dir_Out, File_Out, Txt_File_Out, Bt_Sauve, Space saves beside the half contour.
   key Tab Tab Return
   key Tab Tab Tab Tab Tab space
-  box=$(timeout 30 xdotool search --sync --onlyvisible --name "Varnel entier 12 x 180.dat" | head -n 1)
+  box=$("$WINDOW_NAMED" "Varnel entier 12 x 180.dat" 30)
   [ -n "$box" ] || { echo "Aucune confirmation de sauvegarde : le fichier n'\''était pas chargé ?" >&2; exit 1; }
   echo "Confirmation : « $(xdotool getwindowname "$box") »"
   xdotool key --window "$box" Return
   sleep 1
-' _ "$program" "$file" "$build/ouvrir-avec-windows.png"
+' _ "$program" "$file" "$shots/ouvrir-avec-windows.png"
 cmp "$work/demis/Varnel entier 12 x 180.dat" "$root/tests/data/entier_exemple.dat" ||
   { echo "Le fichier sauvé n'a pas les octets attendus." >&2; exit 1; }
 echo "Ouvert avec un fichier, le programme installé le charge ; généré et sauvé, il a les octets attendus."

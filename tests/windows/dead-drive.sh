@@ -9,31 +9,31 @@
 # froze on the drive list until the share answered). Two pictures are left in SHOTS: the list
 # marking E: « (ne répond pas) », and E:'s folders once the share answers again. (Wine itself
 # waits on a dead drive while it starts a process, so the share answers while the program starts.)
-# Usage: scripts/windows-dead-drive PROGRAM_FOLDER CACHE SHOTS   (scripts/windows runs it)
+# Usage: tests/windows/dead-drive.sh ARCHIVE.zip WINE_PREFIX SHOTS_FOLDER   (CTest runs it)
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-program="$(realpath "$1")/varnel-entier.exe"
-cache="$(realpath "$2")"
-shots="$(realpath "$3")"
+# shellcheck source=common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 if [ "${VARNEL_DEAD_DRIVE_INNER:-}" != 1 ]; then
-  # shellcheck source=deps.sh
-  . "$root/scripts/deps.sh"
-  ensure_test_packages "${WINDOWS_PACKAGES[@]}"
-  if ! unshare -m true 2>/dev/null; then
-    echo "Lecteur mort sous Wine : ignoré, pas d'espace de montage privé possible ici." >&2
-    exit 0
-  fi
+  needs wine wineboot wineserver unzip xvfb-run xdotool g++ gcc pkg-config
+  pkg-config --exists fuse3 x11 || not_run_here "libfuse3-dev ou libx11-dev n'est pas installé."
+  unshare -m true 2>/dev/null || not_run_here "pas d'espace de montage privé possible ici."
   work="$(mktemp -d)"
   trap 'rm -rf "$work"' EXIT
   echo "== Un lecteur réseau qui ne répond plus, sous Wine"
   g++ -std=c++20 -O2 -o "$work/slowfs" "$root/tests/fuse/slowfs.cpp" \
     $(pkg-config --cflags --libs fuse3)
   gcc -O2 -o "$work/ping" "$root/tests/launch/ping_window.c" -lX11
-  cp -a "$cache/wine" "$work/prefix"
-  VARNEL_DEAD_DRIVE_INNER=1 WORK="$work" unshare -m "$0" "$@"
+  (cd "$work" && unzip -q "$(realpath "$1")")
+  # A copy of the checks' prefix, made once: E: is linked in this copy alone.
+  [ -d "$2/drive_c" ] || WINEPREFIX="$2" WINEDEBUG=-all wineboot -i >/dev/null 2>&1
+  WINEPREFIX="$2" wineserver -w
+  cp -a "$2" "$work/prefix"
+  VARNEL_DEAD_DRIVE_INNER=1 WORK="$work" unshare -m bash "$0" "$@"
   exit $?
 fi
+program="$WORK/varnel-entier/varnel-entier.exe"
+shots="$(realpath "$3")"
 
 # --- In the private mount namespace ---------------------------------------------------------
 mount --make-rprivate /
@@ -67,11 +67,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   wineboot -u >/dev/null 2>&1 || true
   wine "$program" & pid=$!
   trap "kill $pid 2>/dev/null || true; wineserver -k 2>/dev/null || true" EXIT
-  wid=""
-  for _ in $(seq 1 2400); do
-    wid=$(xdotool search --name "varnels entiers" 2>/dev/null | head -n 1) && [ -n "$wid" ] && break
-    sleep 0.05
-  done
+  wid=$("$WINDOW_NAMED" "varnels entiers" 120)
   [ -n "$wid" ] || { echo "La fenêtre ne s'\''est pas ouverte sous Wine." >&2; exit 1; }
   sleep 1
   echo hang >"$WORK/controle"

@@ -3,14 +3,14 @@
 # SPDX-FileCopyrightText: 2026 The Varnel entier authors
 # The Windows archive, and the folder its installer installs, start on their own: in a Wine
 # prefix made for this check alone, with nothing else on the programs' DLL path (no WINEPATH, no
-# Qt of the cache, no MinGW folder), every DLL that a program or plugin imports is in the folder
-# or is Windows' own; varnel-entier.com converts a half contour into the bytes of the Linux
-# build; varnel-entier.exe opens its window. A DLL that is missing fails the check, named.
-# Usage: scripts/windows-alone ARCHIVE.zip | INSTALLER.exe   (scripts/windows runs it for both)
+# Qt of the cache, no MinGW folder), varnel-entier.com converts a half contour into the bytes of
+# the Linux build and varnel-entier.exe opens its window. A DLL that Windows' loader cannot find
+# fails the check, named (the install step itself stops on a DLL it cannot find).
+# Usage: tests/windows/alone.sh ARCHIVE.zip | INSTALLER.exe   (CTest runs it for both)
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-# shellcheck source=deps.sh
-. "$root/scripts/deps.sh"
+# shellcheck source=common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+needs wine wineboot wineserver unzip xvfb-run xdotool
 artefact="$(realpath "$1")"
 
 work="$(mktemp -d)"
@@ -20,28 +20,8 @@ unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM QT_QPA_FONTDIR WINEDLLPATH
 for name in $(env | sed -n 's/^\(WINEQT_[A-Za-z0-9_]*\)=.*/\1/p'); do unset "$name"; done
 WINEDEBUG=-all wineboot -i >/dev/null 2>&1
 wineserver -w
-system32="$WINEPREFIX/drive_c/windows/system32"
-[ -d "$system32" ] || { echo "Wine n'a pas créé de préfixe dans $WINEPREFIX." >&2; exit 1; }
-
-# What the Windows loader finds for a folder's programs: their folder, then Windows' own DLLs.
-check_imports() { # FOLDER WHAT
-  local folder="$1" what="$2" missing=() file dll
-  while read -r file; do
-    while read -r dll; do
-      # API sets: names the Windows loader maps to its own DLLs, never files.
-      [[ "${dll,,}" =~ ^(api|ext)-ms-win- ]] && continue
-      [ -n "$(find "$folder" -maxdepth 1 -iname "$dll" -print -quit)" ] && continue
-      [ -n "$(find "$system32" -maxdepth 1 -iname "$dll" -print -quit)" ] && continue
-      missing+=("$dll (importée par ${file#"$folder"/})")
-    done < <(in_english x86_64-w64-mingw32-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p')
-  done < <(find "$folder" -type f \( -iname '*.exe' -o -iname '*.com' -o -iname '*.dll' \) |
-    LC_ALL=C sort)
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "$what ne démarre pas seul : DLL absentes du dossier et de Windows :" >&2
-    printf '  %s\n' "${missing[@]}" | LC_ALL=C sort -u >&2
-    exit 1
-  fi
-}
+[ -d "$WINEPREFIX/drive_c/windows/system32" ] ||
+  { echo "Wine n'a pas créé de préfixe dans $WINEPREFIX." >&2; exit 1; }
 
 # Runs a program of the folder, from a folder of its own (the loader must not find DLLs there),
 # with the loader's complaints kept; a DLL it could not find is named.
@@ -60,7 +40,6 @@ run_alone() { # WHAT LOG PROGRAM ARGUMENT...
 
 try_folder() { # FOLDER WHAT
   local folder="$1" what="$2"
-  check_imports "$folder" "$what"
   local data="$work/donnees"
   rm -rf "$data"
   mkdir -p "$data/entiers"
@@ -80,8 +59,7 @@ try_folder() { # FOLDER WHAT
   if ! (cd "$data" && xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     WINEDEBUG=-all,err+module wine "$1" demi.dat 2>"$WORK/fenetre.log" & pid=$!
     trap "kill $pid 2>/dev/null || true; wineserver -k 2>/dev/null || true" EXIT
-    timeout 90 xdotool search --sync --onlyvisible --name "^Génération de fichiers DAT" |
-      head -n 1 | grep -q .
+    [ -n "$("$WINDOW_NAMED" "^Génération de fichiers DAT" 90)" ]
   ' _ "$folder/varnel-entier.exe"); then
     lost="$(sed -n 's/.*Library \([^ ]*\) (which is needed by.*not found.*/\1/p' \
       "$work/fenetre.log" | LC_ALL=C sort -u | tr '\n' ' ')"
@@ -108,7 +86,7 @@ case "$artefact" in
   try_folder "$installed" "L'installation par $(basename "$artefact")"
   ;;
 *)
-  echo "scripts/windows-alone : ni archive .zip ni installeur .exe : $artefact" >&2
+  echo "alone.sh : ni archive .zip ni installeur .exe : $artefact" >&2
   exit 2
   ;;
 esac

@@ -6,14 +6,14 @@
 # (xdotool): the sample half contour is loaded from the drive Z: where it lies, generated, and
 # saved to the root of drive C:, chosen in the output drive list. The saved bytes must be those
 # of the Linux build.
-# Usage: scripts/windows-check ARCHIVE.zip CACHE   (scripts/windows runs it)
+# Usage: tests/windows/window.sh ARCHIVE.zip WINE_PREFIX SHOTS_FOLDER   (CTest runs it)
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+needs wine wineserver unzip xvfb-run xdotool
 zip="$(realpath "$1")"
-cache="$2"
-# shellcheck source=deps.sh
-. "$root/scripts/deps.sh"
-export WINEPREFIX="$cache/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+shots="$3"
+export WINEPREFIX="$2" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM QT_QPA_FONTDIR
 
 work="$(mktemp -d)"
@@ -23,18 +23,18 @@ mkdir "$work/demis"
 cp "$root/tests/data/demi_exemple.dat" "$work/demis/demi.dat"
 saved="$WINEPREFIX/drive_c/Varnel entier 12 x 180.dat"
 rm -f "$saved"
-shots="$(dirname "$zip")"
 
-export SHOT="$root/scripts/window-shot"
 echo "== L'archive décompressée dans $work, lancée sous Wine"
 cd "$work/demis"
+# Wine shows a prefix's windows on the display of its session: an earlier check's is over first.
+wineserver -w
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   set -euo pipefail
   program="$1" shots="$2" version="$3"
   wine "$program" & pid=$!
   trap "kill $pid 2>/dev/null || true; wineserver -k 2>/dev/null || true" EXIT
   caption="Génération de fichiers DAT de varnels entiers à partir de demi varnels. v$version"
-  wid=$(timeout 120 xdotool search --sync --onlyvisible --name "^Génération de fichiers DAT" | head -n 1)
+  wid=$("$WINDOW_NAMED" "^Génération de fichiers DAT" 120)
   [ -n "$wid" ] || { echo "La fenêtre ne s'\''est pas ouverte sous Wine." >&2; exit 1; }
   sleep 2
   title=$(xdotool getwindowname "$wid")
@@ -55,7 +55,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   # Drv_Out: C: chosen by its letter, then on to Bt_Sauve, which Space presses.
   key Tab c
   key Tab Tab Tab Tab space
-  box=$(timeout 30 xdotool search --sync --onlyvisible --name "Varnel entier 12 x 180.dat" | head -n 1)
+  box=$("$WINDOW_NAMED" "Varnel entier 12 x 180.dat" 30)
   [ -n "$box" ] || { echo "Aucune confirmation de sauvegarde." >&2; exit 1; }
   echo "Confirmation : « $(xdotool getwindowname "$box") »"
   shot "$shots/fenetre-windows.png"

@@ -8,14 +8,13 @@
 # code page is the same before and after a run, and its lines show their accents; names alone
 # hand the window to varnel-entier.exe and give the prompt back at once; started as Explorer
 # starts it (start "" varnel-entier.exe FICHIER.dat), the window opens and no console shows.
-# Usage: scripts/windows-console ARCHIVE.zip CACHE   (scripts/windows runs it)
+# Usage: tests/windows/console.sh ARCHIVE.zip WINE_PREFIX   (CTest runs it)
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+needs wine unzip script
 zip="$(realpath "$1")"
-cache="$2"
-# shellcheck source=deps.sh
-. "$root/scripts/deps.sh"
-export WINEPREFIX="$cache/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$2" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM QT_QPA_FONTDIR
 
 work="$(mktemp -d)"
@@ -108,13 +107,13 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   set -euo pipefail
   trap "wineserver -k 2>/dev/null || true" EXIT
   window() {
-    timeout 60 xdotool search --sync --onlyvisible --name "^Génération de fichiers DAT" | head -n 1
+    "$WINDOW_NAMED" "^Génération de fichiers DAT" 60
   }
   # From cmd, the names alone: the window opens, and the prompt comes back while it is open.
   wine cmd /c fenetre.bat
   wid=$(window)
   [ -n "$wid" ] || { echo "varnel-entier FICHIER n'\''a pas ouvert la fenêtre." >&2; exit 1; }
-  xdotool search --name "^Génération de fichiers DAT" >/dev/null ||
+  [ -n "$("$WINDOW_NAMED" "^Génération de fichiers DAT" 5)" ] ||
     { echo "La fenêtre était fermée quand cmd a rendu la main." >&2; exit 1; }
   echo "varnel-entier demi.dat : la fenêtre ouverte, cmd a rendu la main"
   wineserver -k; sleep 1
