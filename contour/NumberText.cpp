@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <type_traits>
 
 namespace contour {
 
@@ -65,6 +66,39 @@ int digitCount(qint64 n)
     return count;
 }
 
+// A float's decimal form of seven significant digits, in hundred-thousandths, from the float
+// alone. Scaled to seven integer digits by 10^k, k at most 11, the product is exact (a float's 24
+// bits and 5^k's 26 fit in a double's 53): rounded once, it is the decimal form's digits, which
+// are then rounded to five decimals half away from zero. An exact tie of the seventh digit, and
+// the smallest values, are left to the decimal digits.
+std::optional<qint64> sevenDigitHundredThousandths(float value)
+{
+    static constexpr double kPowers[] = {1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1,   1e1,  1e2, 1e3,
+                                         1e4,  1e5,  1e6,  1e7,  1e8,  1e9, 1e10, 1e11};
+    const double magnitude = std::fabs(double(value));
+    if (!(magnitude >= 1e-5 && magnitude < 1e6))
+        return std::nullopt;
+    int exponent = 5; // 10^exponent <= magnitude
+    while (magnitude < kPowers[exponent + 5])
+        --exponent;
+    const double scaled = magnitude * kPowers[6 - exponent + 5];
+    if (!(scaled >= 1e6 && scaled < 1e7))
+        return std::nullopt;
+    const double floor = std::floor(scaled);
+    const double fraction = scaled - floor;
+    if (fraction == 0.5)
+        return std::nullopt;
+    qint64 digits = qint64(floor) + (fraction > 0.5 ? 1 : 0);
+    if (digits == 10000000) {
+        digits = 1000000;
+        ++exponent;
+    }
+    if (exponent >= 1)
+        return digits * qint64(kPowers[exponent - 1 + 5]);
+    const qint64 divisor = qint64(kPowers[1 - exponent + 5]);
+    return digits / divisor + (2 * (digits % divisor) >= divisor ? 1 : 0);
+}
+
 // The value in hundred-thousandths, rounded as its shortest decimal form would be, when that can be
 // told from the binary value alone; beyond a million, and in the thinnest of margins, the decimal
 // digits decide. Far from a half step, the decimal form (within half a unit of its 15th or 7th
@@ -75,6 +109,12 @@ int digitCount(qint64 n)
 // parts in 10^16 of their exact values.
 template <typename T> std::optional<qint64> quickHundredThousandths(T value, int significant)
 {
+    // From 1 on, the doubt of the way below grows past half a unit: the float's exact scaling
+    // decides instead.
+    if constexpr (std::is_same_v<T, float>) {
+        if (significant == 7 && !(std::fabs(value) < 1.0f))
+            return sevenDigitHundredThousandths(value);
+    }
     const double magnitude = std::fabs(double(value));
     if (!(magnitude < 1e6))
         return std::nullopt;
@@ -227,29 +267,26 @@ const char* readDecimal(const char* p, const char* const lineEnd, double& value)
     const auto isDigit = [](char c) {
         return c >= '0' && c <= '9';
     };
-    const char* const wholeStart = p;
-    while (p < lineEnd && isDigit(*p))
-        ++p;
-    const char* const wholeEnd = p;
-    const char* fractionStart = p;
-    if (p < lineEnd && *p == '.') {
-        fractionStart = ++p;
-        while (p < lineEnd && isDigit(*p))
-            ++p;
-    }
-    const char* const fractionEnd = p;
-    if (wholeEnd == wholeStart && fractionEnd == fractionStart)
-        return nullptr;
-    // Up to 19 digits make an integer a 64-bit one holds, leading zeros and all.
-    const qsizetype digits = (wholeEnd - wholeStart) + (fractionEnd - fractionStart);
+    // Up to 19 digits make an integer a 64-bit one holds, leading zeros and all: the digits are
+    // taken as they are passed, and counted.
     quint64 mantissa = 0;
-    int scale = -int(fractionEnd - fractionStart); // the power of ten it is to be taken to
-    if (digits <= 19) {
-        for (const char* d = wholeStart; d < wholeEnd; ++d)
-            mantissa = mantissa * 10 + quint64(*d - '0');
-        for (const char* d = fractionStart; d < fractionEnd; ++d)
-            mantissa = mantissa * 10 + quint64(*d - '0');
+    qsizetype digits = 0;
+    const auto take = [&](const char* q) {
+        for (; q < lineEnd && isDigit(*q); ++q, ++digits) {
+            if (digits < 19)
+                mantissa = mantissa * 10 + quint64(*q - '0');
+        }
+        return q;
+    };
+    p = take(p);
+    int scale = 0; // the power of ten the mantissa is to be taken to
+    if (p < lineEnd && *p == '.') {
+        const qsizetype whole = digits;
+        p = take(p + 1);
+        scale = -int(digits - whole);
     }
+    if (digits == 0)
+        return nullptr;
     if (p < lineEnd && (*p == 'e' || *p == 'E')) {
         ++p;
         const bool below = p < lineEnd && *p == '-';

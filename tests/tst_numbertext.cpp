@@ -183,6 +183,31 @@ private slots:
         }
     }
 
+    // Floats of every size a file holds, drawn by their bits, and those whose seventh digit is an
+    // exact tie: each as the definition on decimal digits rounds it.
+    void floatsOfEverySize()
+    {
+        QRandomGenerator random(20261215);
+        const auto check = [](float value) {
+            const QString text = fiveDecimals(value, QLocale::c());
+            if (text != reference(double(value), 7))
+                QFAIL(qPrintable(QStringLiteral("float %1: %2, not %3")
+                                     .arg(double(value), 0, 'g', 9)
+                                     .arg(text, reference(double(value), 7))));
+        };
+        // From 1e-7 to 1e6, every binary exponent alike.
+        for (int round = 0; round < 400000; ++round) {
+            const float value =
+                std::ldexp(float(1.0 + random.generateDouble()), int(random.bounded(-24, 20)));
+            check(random.bounded(2) ? value : -value);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        for (const float tie : {1234567.5f, 123456.75f, 98765.125f, 4096.0625f, 1.0000005f,
+                                -250000.25f, 999999.5f, 0.5000005f})
+            check(tie);
+    }
+
     void rempVirgPoint_data()
     {
         QTest::addColumn<QString>("in");
