@@ -336,7 +336,16 @@ std::optional<WriteResult> begin(Target& target, const QByteArray& bytes, Replac
 
 std::optional<WriteResult> place(const Target& target, Replacement& made)
 {
-    if (auto refusal = renameOver(target, made))
+    // Where the driver's rename refuses a taken name, FUSE moves the earlier file aside first
+    // while it is open; closed right after, it goes.
+    int earlier = -1;
+    if (target.exists && !target.medium().renameReplaces)
+        earlier = ::openat(target.folderFd(), target.name.constData(),
+                           O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+    std::optional<QString> refusal = renameOver(target, made);
+    if (earlier >= 0)
+        ::close(earlier);
+    if (refusal)
         return WriteResult::refused(discarded(made, *refusal));
     return std::nullopt;
 }

@@ -40,6 +40,11 @@ struct Medium
     // (.fuse_hidden…) until that last close; NFS renames it .nfs…; FAT loses its clusters if the
     // stick is pulled out meanwhile.
     bool holdsEarlierAcrossRename;
+    // A rename onto a name that is taken replaces the file it names. Debian 13's fusefat refuses
+    // it (EEXIST); FUSE itself moves a file still open aside first (.fuse_hidden…): there the
+    // earlier file is held open across the rename and closed at once, which removes it, before
+    // anything is sent out to the device.
+    bool renameReplaces;
     // A file's sync makes its driver write the device. fusefat answers it without doing so and
     // writes into the device's cache: the system's own sync then sends that cache out.
     bool syncsReachTheDevice;

@@ -43,16 +43,22 @@ QStringList rendered()
 {
     QStringList lines{
         u"| Medium | Names differing in case | One sync confirms all | Killed runs' leftovers "
-        u"cleared | Earlier file open across its rename | Syncs reach the device | Shared | "
-        u"Files without a name | A drive |"_s,
-        u"|---|---|---|---|---|---|---|---|---|"_s};
-    for (const contour::Medium& medium : contour::mediaTable())
-        lines << QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 |")
-                     .arg(QString::fromUtf8(medium.name), names(medium.names),
-                          yes(medium.oneSyncConfirmsAll),
-                          medium.locksSeenByEveryRun ? u"at once"_s : u"once a day old"_s,
-                          yes(medium.holdsEarlierAcrossRename), yes(medium.syncsReachTheDevice),
-                          yes(medium.shared), yes(medium.unnamedFiles), yes(medium.drive));
+        u"cleared | Earlier file open across its rename | A rename replaces a taken name | "
+        u"Syncs reach the device | Shared | Files without a name | A drive |"_s,
+        u"|---|---|---|---|---|---|---|---|---|---|"_s};
+    for (const contour::Medium& medium : contour::mediaTable()) {
+        const QStringList cells{QString::fromUtf8(medium.name),
+                                names(medium.names),
+                                yes(medium.oneSyncConfirmsAll),
+                                medium.locksSeenByEveryRun ? u"at once"_s : u"once a day old"_s,
+                                yes(medium.holdsEarlierAcrossRename),
+                                yes(medium.renameReplaces),
+                                yes(medium.syncsReachTheDevice),
+                                yes(medium.shared),
+                                yes(medium.unnamedFiles),
+                                yes(medium.drive)};
+        lines << u"| "_s + cells.join(u" | "_s) + u" |"_s;
+    }
     return lines;
 }
 
