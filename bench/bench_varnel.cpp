@@ -571,8 +571,8 @@ void startUp(int runs, const QByteArray& platform, const QString& label, const Q
         minimalTime.median(), 0, 0);
     add(u"start-up peak memory, against one window with one label, "_s + label,
         programMemory.median(), u"MiB"_s, labelMemory.median(), 0, 1.25);
-    add(u"  (information) against one empty window, "_s + label, programMemory.median(),
-        u"MiB"_s, minimalMemory.median(), 0, 0);
+    add(u"  (information) against one empty window, "_s + label, programMemory.median(), u"MiB"_s,
+        minimalMemory.median(), 0, 0);
 }
 
 // The window's start-up in a folder of 100 000 entries against one of a single file: the window
