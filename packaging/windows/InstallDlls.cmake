@@ -5,6 +5,10 @@
 # MinGW-w64's objdump, copied beside the programs from the folders that hold them; those that
 # Windows has itself (the folder of Wine's stand-ins) left out. A DLL found nowhere stops here,
 # named. Stripped when the install is (cmake --install --strip, CPack).
+# CMake reads objdump's words in English: a French builder's objdump says « Nom DLL », and then
+# no DLL would be found at all.
+set(ENV{LC_ALL} C.UTF-8)
+unset(ENV{LANGUAGE})
 set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
 set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
 set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND "${VARNEL_OBJDUMP}")
@@ -20,6 +24,9 @@ file(GET_RUNTIME_DEPENDENCIES
      RESOLVED_DEPENDENCIES_VAR found
      UNRESOLVED_DEPENDENCIES_VAR missing
      CONFLICTING_DEPENDENCIES_PREFIX twice)
+if(NOT found)
+  message(FATAL_ERROR "Aucune DLL importée trouvée par ${VARNEL_OBJDUMP} : le programme importe au moins celles de Qt.")
+endif()
 if(missing)
   list(JOIN missing ", " missing)
   message(FATAL_ERROR "DLL importées, ni dans les dossiers du programme ni dans Windows : ${missing}")
