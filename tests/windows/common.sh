@@ -8,6 +8,10 @@
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 # shellcheck source=../../scripts/deps.sh
 . "$root/scripts/deps.sh"
+# Every tool these checks read (unzip, objdump, Wine's reg and cmd) speaks English here, whatever
+# language ctest was started in.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 export SHOT="$root/scripts/window-shot"
 # The scripts run on Xvfb find their windows with it (window-named.sh says why).
 export WINDOW_NAMED="$root/tests/windows/window-named.sh"
